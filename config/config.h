@@ -1,0 +1,59 @@
+// The host's settings, their allowed values, and the "qlconfig" file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+// Every member is a NUL-terminated 8-bit text. Storage is the member's width,
+// plus room for the line feed the reader leaves before cutting, plus the NUL.
+struct HostConfig {
+    char modemInit[65 + 2];
+    char commPort[5 + 2];
+    char portAddress[3 + 2];
+    char irq[1 + 2];
+    char baudRate[6 + 2];
+    char autobaudMode[10 + 2];
+    char answerText[65 + 2];
+    char systemPassword[20 + 2];
+    char ringMethod[19 + 2];
+    char ringCount[1 + 2];
+    char callbackNumber[22 + 2];
+    char dialMode[6 + 2];
+    char programLine1[64 + 2];
+    char programLine2[64 + 2];
+    char trueRingDetect[5 + 2];
+};
+
+extern HostConfig hostConfig;
+
+// Back to the built-in defaults (modemInit empty, as at start).
+void resetHostConfig();
+// The default modem string, given when no file is read.
+void setDefaultModemInit();
+
+struct ChoiceList {
+    std::array<const char*, 6> items;
+    int count;
+};
+extern const ChoiceList portChoices;
+extern const ChoiceList rateChoices;
+extern const ChoiceList autobaudChoices;
+extern const ChoiceList ringMethodChoices;
+extern const ChoiceList dialChoices;
+extern const ChoiceList yesNoChoices;
+
+// Removes trailing blank, tab, LF, VT, FF and CR in place.
+char* trimRight(char* text);
+// Ends the text at its first line feed.
+char* cutAtNewline(char* text);
+
+// Writes the twelve lines to "qlconfig" in the current directory through a
+// temporary file renamed over it. Returns 0, or nonzero with the old file
+// untouched and configFileError() saying why.
+int writeConfigFile();
+// Overwrites the members from "qlconfig". Returns 0, or nonzero when the file
+// cannot be opened (nothing changed).
+int readConfigFile();
+// One line saying why the last write or read failed.
+const std::string& configFileError();

@@ -1,0 +1,64 @@
+// The data-entry form engine: forms of input fields on a toolkit window.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/keys.h"
+
+// Field check: gets the edit buffer, returns 0 to accept or the 1-based input
+// position to put the cursor on.
+using FieldCheck = std::int16_t (*)(char* buffer);
+
+struct InputField {
+    InputField* prev = nullptr;
+    InputField* next = nullptr;
+    char* dest = nullptr;
+    char* buffer = nullptr;
+    const char* picture = nullptr;
+    FieldCheck validate = nullptr;
+    HookFunction before = nullptr;
+    HookFunction after = nullptr;
+    std::int16_t helpCategory = 0;
+    std::int16_t length = 0;
+    std::int16_t width = 0;
+    std::int16_t pictureLength = 0;
+    std::uint8_t row = 0;
+    std::uint8_t column = 0;
+    std::uint8_t mode = 0;
+    std::uint8_t decimalPos = 0;
+    char conversion = 0;
+    std::uint8_t masked = 0;
+};
+
+struct InputForm {
+    InputForm* previousForm = nullptr;
+    InputForm* nextForm = nullptr;
+    InputField* fields = nullptr;
+    InputField* current = nullptr;
+    const char* picturePos = nullptr;
+    char* bufferPos = nullptr;
+    std::uint8_t cursorRow = 0;
+    std::uint8_t cursorColumn = 0;
+    std::uint8_t pastDecimal = 0;
+    std::uint8_t insertMode = 0;
+    std::uint8_t fieldAttr = 0;
+    std::uint8_t editAttr = 0;
+};
+
+// Set by F10's binding; with it set, Esc completes a form instead of
+// abandoning it.
+extern std::uint16_t saveRequested;
+
+// Begins an empty form in the active window. Codes: 0, 2, 4.
+int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr);
+// Appends a field to the newest form of the active window and draws it.
+// Codes: 0, 2, 4, 5, 6, 19.
+int formDefineField(int row, int column, char* dest, const char* picture, char conversion,
+                    int mode, FieldCheck validate, std::int16_t helpCategory);
+// Hooks of the field defined last. Codes: 0, 4, 7, 19.
+int formSetFieldHooks(HookFunction before, HookFunction after);
+// Draws the field defined last as blanks from now on. Codes: 0, 4, 7, 19.
+int formSetFieldMasked();
+// Runs the newest form of the active window and frees it. 0 completed (every
+// destination holds its field's text), 1 abandoned; 4, 7, 19 before starting.
+int formRead();

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the editor and starts it in a demonstration host directory
+# (build/host) that holds the help file. Arguments go to the editor.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/deps.sh"
+need_packages
+cmake -S "$top" -B "$top/build" -DQUENLOR_TESTS=OFF >/dev/null
+cmake --build "$top/build" -j"$(nproc)" >/dev/null
+mkdir -p "$top/build/host"
+[ -f "$top/build/CONFIG.HLP" ] && cp "$top/build/CONFIG.HLP" "$top/build/host/"
+cd "$top/build/host"
+exec ../quenlor-config "$@"

@@ -1,0 +1,38 @@
+// The one seam between the PC screen above and the platform below.
+#pragma once
+
+#include <memory>
+
+#include "keys.h"
+#include "screen.h"
+
+enum class CursorShape { Hidden, Normal, Block };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Takes the terminal; 0, or 1 after saying why on stderr.
+    virtual int start() = 0;
+    // Gives it back as it was. Safe to call twice and after a failed start.
+    virtual void stop() = 0;
+
+    virtual bool monochrome() const = 0;
+
+    // Shows the cells that differ from what was shown last, in one batch.
+    virtual void show(const CellBuffer& cells) = 0;
+    // Shows one cell at once (BIOS output).
+    virtual void showCell(int row, int column, Cell cell) = 0;
+    virtual void placeCursor(int row, int column, CursorShape shape) = 0;
+
+    // Waits for the next keyboard key.
+    virtual KeyCode waitKey() = 0;
+    // Drops keys typed ahead.
+    virtual void discardInput() = 0;
+    virtual void delay(unsigned milliseconds) = 0;
+};
+
+// Makes videoInit use this backend instead of the terminal (tests).
+void installBackend(std::unique_ptr<Backend> backend);
+// The terminal backend (terminal.cpp).
+std::unique_ptr<Backend> makeTerminalBackend();

@@ -1,0 +1,55 @@
+// The headless screen for tests: scripted keys in, cells and cursor out.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend.h"
+#include "keys.h"
+
+// Thrown when the key script runs out, or by the test exit handler.
+struct KeyScriptExhausted : std::runtime_error {
+    KeyScriptExhausted() : std::runtime_error("key script ran out of keys") {}
+};
+struct ProgramExit {
+    int code;
+};
+
+// Resets every piece of toolkit state (windows, menus, bindings, queue,
+// cursor, escapeAllowed, currentHelpCategory, useBiosOutput, the screen to
+// blanks in 0x07), installs a fresh headless backend, calls videoInit, and
+// installs an exit handler that throws ProgramExit.
+void headlessStart(bool monochrome = false);
+
+// Keys typed on the keyboard, each arriving only when the reader asks.
+void headlessKeys(std::initializer_list<KeyCode> keys);
+void headlessKeys(const std::vector<KeyCode>& keys);
+void headlessType(std::string_view text);  // keyForChar per character
+// Keys already waiting in the keyboard buffer: read first, and thrown away by
+// discardTypeahead.
+void headlessTypeAhead(std::initializer_list<KeyCode> keys);
+// Keys of the script not yet read.
+std::size_t headlessKeysLeft();
+
+// Row of the screen as 80 glyphs in UTF-8 (CP437 -> Unicode).
+std::string screenRow(int row);
+// A piece of a row, in UTF-8.
+std::string screenText(int row, int column, int length);
+std::uint8_t cellChar(int row, int column);
+std::uint8_t cellAttr(int row, int column);
+
+struct CursorState {
+    int row;
+    int column;
+    CursorShape shape;
+};
+CursorState headlessCursor();
+// Sum of the delays asked for, in milliseconds (nothing sleeps).
+unsigned headlessDelayed();
+// Number of show() and showCell() calls the backend got.
+int headlessShows();
+int headlessCellWrites();

@@ -1,0 +1,26 @@
+// The PC screen: 80 x 25 cells of one CP437 character and one attribute byte.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int screenRows = 25;
+inline constexpr int screenColumns = 80;
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+
+using CellBuffer = std::array<Cell, screenRows * screenColumns>;
+
+// Reads and writes the "video memory". Writes outside the screen are dropped.
+// With useBiosOutput a write goes through to the backend at once.
+Cell screenCell(int row, int column);
+void screenPut(int row, int column, std::uint8_t ch, std::uint8_t attr);
+void screenPutAttr(int row, int column, std::uint8_t attr);
+const CellBuffer& screenCells();
+
+// Shows what changed since the last call, in one batch (direct output).
+void screenFlush();
