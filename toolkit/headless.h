@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,9 @@ void headlessStart(bool monochrome = false);
 void headlessKeys(std::initializer_list<KeyCode> keys);
 void headlessKeys(const std::vector<KeyCode>& keys);
 void headlessType(std::string_view text);  // keyForChar per character
+// A check that runs when the reader gets to this point of the script, before
+// it reads the next key; the screen then shows what the user would see.
+void headlessCheck(std::function<void()> check);
 // Keys already waiting in the keyboard buffer: read first, and thrown away by
 // discardTypeahead.
 void headlessTypeAhead(std::initializer_list<KeyCode> keys);
