@@ -1,1 +1,70 @@
-// placeholder
+// The help definition and the stack of saved categories.
+#include <cctype>
+
+#include "help/help.h"
+#include "toolkit/error.h"
+#include "toolkit/video.h"
+
+HelpDefinition helpDefinition;
+
+void helpDefine(const char* fileName, KeyCode helpKey, std::uint8_t windowAttr,
+                std::uint8_t textAttr, std::uint8_t crossRefAttr, std::uint8_t barAttr,
+                HookFunction openHook) {
+    if (setKeyHook(helpKey, helpShow, key::None) != errOk) {
+        toolkitError = errNoMemory;
+        return;
+    }
+    HelpDefinition& h = helpDefinition;
+    h.defined = true;
+    h.fileName.clear();
+    for (const char* p = fileName ? fileName : ""; *p != '\0'; ++p) {
+        h.fileName += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    }
+    h.helpKey = helpKey;
+    h.windowAttr = mapAttribute(windowAttr);
+    h.textAttr = mapAttribute(textAttr);
+    h.crossRefAttr = mapAttribute(crossRefAttr);
+    h.barAttr = mapAttribute(barAttr);
+    h.openHook = openHook;
+    toolkitError = errOk;
+}
+
+int helpPushCategory(std::int16_t category) {
+    HelpDefinition& h = helpDefinition;
+    if (!h.defined) {
+        toolkitError = errHelpUndefined;
+    } else if (h.stackTop >= static_cast<std::int16_t>(h.stack.size() - 1)) {
+        toolkitError = errHelpStackFull;
+    } else {
+        ++h.stackTop;
+        h.stack[static_cast<std::size_t>(h.stackTop)] = category;
+        toolkitError = errOk;
+    }
+    return toolkitError;
+}
+
+int helpPushCurrent() {
+    if (!helpDefinition.defined) {
+        toolkitError = errHelpUndefined;
+        return toolkitError;
+    }
+    return helpPushCategory(currentHelpCategory);
+}
+
+int helpPop() {
+    HelpDefinition& h = helpDefinition;
+    if (!h.defined) {
+        toolkitError = errHelpUndefined;
+    } else if (h.stackTop < 0) {
+        toolkitError = errHelpStackEmpty;
+    } else {
+        currentHelpCategory = h.stack[static_cast<std::size_t>(h.stackTop)];
+        --h.stackTop;
+        toolkitError = errOk;
+    }
+    return toolkitError;
+}
+
+void helpReset() {
+    helpDefinition = HelpDefinition{};
+}
