@@ -1,0 +1,6 @@
+# The SVG renderer of the headless screen, and the program that makes the
+# README's pictures from scripted sessions of the real editor.
+add_library(quenlor_screenshot STATIC ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp)
+target_include_directories(quenlor_screenshot PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(quenlor_screenshot PRIVATE ${QUENLOR_WARNINGS})
+target_link_libraries(quenlor_screenshot PUBLIC quenlor_toolkit)
