@@ -1,0 +1,43 @@
+// The configuration editor: entry and form loop, the form's layout, the
+// pick-lists and the extended COM port dialog.
+#pragma once
+
+#include <cstdint>
+
+// The whole run from the arguments to the exit code: argv[1] beginning with
+// 'R' re-edits "qlconfig", argv[2] beginning with 'S' selects BIOS output.
+// Returns 0 after writing or after Esc, 1 when the terminal cannot be used
+// or the file cannot be written; a failing window or menu ends the program
+// through toolkitExit(1).
+int runEditor(int argc, const char* const* argv);
+
+// "--help" or "--version" as the first argument: prints the usage or the
+// version on stdout and returns 0. Returns -1 for every other command line.
+int runInfoOption(int argc, const char* const* argv);
+
+// The F10 binding: requests saving; the binding passes Esc on.
+void onSaveKey();
+
+// Prints the labels and the COM port summary and defines the thirteen fields
+// on the active window's newest form (begun by the caller).
+void defineConfigForm();
+
+// The port summary right of the COM port field: ",addr,irq" for COM3 and up,
+// six blanks otherwise, from the port text given.
+void printPortSummary(const char* port);
+
+// Before hooks of the six enumerated fields, each opening its pick-list.
+void pickPort();
+void pickRate();
+void pickAutobaud();
+void pickRingMethod();
+void pickDialMode();
+void pickTrueRing();
+// After hook of those fields: ends the Tab binding.
+void pickListLeave();
+// Bound to Tab while a pick-list is up; the binding passes Esc on.
+void ignoreKey();
+
+// Check of the COM port field: for COM3 and COM4 the address and IRQ dialog.
+// Always accepts (0).
+std::int16_t checkExtendedPort(char* text);

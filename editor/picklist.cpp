@@ -1,0 +1,134 @@
+// The six pick-lists: a menu below an enumerated field whose choice is typed
+// into the field through the stuffed-key queue.
+#include "config/config.h"
+#include "editor/editor.h"
+#include "form/form.h"
+#include "help/help.h"
+#include "toolkit/error.h"
+#include "toolkit/keys.h"
+#include "toolkit/menu.h"
+#include "toolkit/video.h"
+#include "toolkit/window.h"
+
+namespace {
+
+constexpr std::uint8_t popupAttr = 0x57;
+constexpr std::uint8_t barAttr = 0x71;
+constexpr std::uint8_t shadowAttr = 0x07;
+
+struct PickList {
+    int top, left, bottom, right;  // screen rectangle, border included
+    const ChoiceList& choices;
+    int menuType;
+    int barWidth;
+    HookFunction openHook;
+    int (*initialItem)();
+    bool isPort;
+};
+
+// Keeps the hardware cursor on the field while the pop-up is up.
+template <int FieldRow, int FieldColumn>
+void openPopup() {
+    windowShadow(shadowAttr);
+    gotoScreen(FieldRow, FieldColumn);
+}
+
+// The initial items come from HostConfig, the values committed when the pass
+// began, not from the field's edit buffer.
+
+int portItem() {
+    char digit = hostConfig.commPort[3];
+    // Not a digit counts as 0, which gives -1: no such item, so the menu fails.
+    return (digit >= '0' && digit <= '9' ? digit - '0' : 0) - 1;
+}
+
+int rateItem() {
+    switch (hostConfig.baudRate[1]) {
+        case '0': return 0;
+        case '2': return 1;
+        case '4': return 2;
+        case '6': return 4;
+        case '8': return hostConfig.baudRate[0] == '3' ? 4 : 3;  // 38400 opens on 9600
+        default: return 5;
+    }
+}
+
+int autobaudItem() { return hostConfig.autobaudMode[0] == 'L' ? 1 : 0; }
+
+int ringMethodItem() {
+    switch (hostConfig.ringMethod[1]) {
+        case 'e': return 0;
+        case 'o': return 1;
+        case 'i': return 2;
+        default: return 3;
+    }
+}
+
+int dialItem() { return hostConfig.dialMode[0] == 'T' ? 0 : 1; }
+
+int yesNoItem() { return hostConfig.trueRingDetect[0] == 'Y' ? 0 : 1; }
+
+const PickList portList{6, 27, 11, 35, portChoices, menuVerticalMoveOnLetter, 7,
+                        openPopup<5, 29>, portItem, true};
+const PickList rateList{7, 51, 14, 59, rateChoices, menuVerticalMoveOnLetter, 7,
+                        openPopup<6, 53>, rateItem, false};
+const PickList autobaudList{8, 46, 11, 58, autobaudChoices, menuVertical, 11,
+                            openPopup<7, 48>, autobaudItem, false};
+const PickList ringMethodList{12, 34, 17, 55, ringMethodChoices, menuVerticalMoveOnLetter, 20,
+                              openPopup<11, 36>, ringMethodItem, false};
+const PickList dialList{16, 40, 19, 49, dialChoices, menuVertical, 7,
+                        openPopup<15, 42>, dialItem, false};
+const PickList yesNoList{20, 33, 23, 41, yesNoChoices, menuVertical, 7,
+                         openPopup<19, 35>, yesNoItem, false};
+
+void runPickList(const PickList& p) {
+    setKeyHook(key::Tab, ignoreKey, key::Esc);  // Tab ends the menu as Esc does
+    helpPushCurrent();
+    menuBegin(p.top, p.left, p.bottom, p.right, BorderType::Single, popupAttr, popupAttr,
+              p.openHook);
+    const int initial = p.initialItem();
+    for (int i = 0; i < p.choices.count; ++i) {
+        const char* text = p.choices.items[static_cast<std::size_t>(i)];
+        menuItem(i, 0, text, text[0], i, 0, nullptr, key::None, 0);
+    }
+    menuEnd(initial, p.menuType, p.barWidth, 1, popupAttr, popupAttr, popupAttr, barAttr);
+    const int chosen = menuGet();
+    if (chosen == -1 && toolkitError > errEscape) toolkitExit(1);
+    helpPop();
+
+    if (saveRequested != 0) {
+        // F10 in the menu or in the port dialog: the form completes, the
+        // choice is not applied.
+        keyQueuePut(key::Esc);
+        return;
+    }
+    keyQueuePut(key::Home);
+    if (p.isPort) {
+        // A port text fills its field exactly, so its last character already
+        // moves the form on.
+        if (chosen >= 0) {
+            keyQueuePutString(p.choices.items[static_cast<std::size_t>(chosen)]);
+        } else {
+            keyQueuePut(key::Enter);
+        }
+        return;
+    }
+    if (chosen >= 0) {
+        keyQueuePutString(p.choices.items[static_cast<std::size_t>(chosen)]);
+        keyQueuePut(key::CtrlU);
+    }
+    keyQueuePut(key::Enter);
+}
+
+}  // namespace
+
+void pickPort() { runPickList(portList); }
+void pickRate() { runPickList(rateList); }
+void pickAutobaud() { runPickList(autobaudList); }
+void pickRingMethod() { runPickList(ringMethodList); }
+void pickDialMode() { runPickList(dialList); }
+void pickTrueRing() { runPickList(yesNoList); }
+
+void pickListLeave() { setKeyHook(key::Tab, nullptr, key::None); }
+
+void ignoreKey() {}

@@ -1,0 +1,30 @@
+// The extended COM port dialog: I/O address and IRQ for COM3 and COM4, run
+// as the COM port field's check in a window and form of its own.
+#include "config/config.h"
+#include "editor/editor.h"
+#include "form/form.h"
+#include "toolkit/window.h"
+
+namespace {
+constexpr std::uint8_t dialogAttr = 0x57;
+}  // namespace
+
+std::int16_t checkExtendedPort(char* text) {
+    // text is the field's edit buffer, always five characters.
+    if (text[3] >= '3') {
+        if (windowOpen(4, 34, 6, 73, BorderType::Single, dialogAttr, dialogAttr) != 0) {
+            windowShadow(0x07);
+            windowTitle("[ Extended Comm Port Specification ]", TitlePosition::Centre, dialogAttr);
+            formBegin(dialogAttr, 0x71);
+            windowPrint(0, 6, dialogAttr, "Port Address:");
+            formDefineField(0, 20, hostConfig.portAddress, "***", 'U', 1, nullptr, 4);
+            windowPrint(0, 25, dialogAttr, "IRQ:    ");
+            formDefineField(0, 30, hostConfig.irq, "#", 0, 1, nullptr, 4);
+            formRead();  // completed or abandoned, the port is accepted
+            windowClose();
+        }
+        // Without the dialog window the members stay as they are.
+    }
+    printPortSummary(text);
+    return 0;
+}
