@@ -1,0 +1,245 @@
+# Shared helpers for the end-to-end stories: the real program in a private
+# tmux server, keys in through send-keys, the screen out through capture-pane.
+#
+# Source it at the top of a story:   . "$(dirname "$0")/lib.sh"
+# Sourcing skips the story (prints SKIP, exits 0) when tmux is missing, makes
+# E2E_DIR (a fresh private directory, removed at exit) and arranges for the
+# tmux server to be killed at exit whatever happens.
+#
+#   e2e_tmpdir                    prints a new empty directory inside E2E_DIR
+#   e2e_start [options] COMMAND   starts COMMAND in a new tmux session
+#       -s COLSxROWS    size of the pane (default 80x25)
+#       -d DIR          working directory (default E2E_DIR)
+#       -e NAME=VALUE   environment for the command; repeatable. The command
+#                       runs with LC_ALL=C.UTF-8 and TERM=tmux-256color and
+#                       without NO_COLOR unless given here.
+#     COMMAND is one simple shell command (program, arguments, redirections,
+#     e.g. "$QUENLOR_BIN R </dev/null"); it is exec'd, so e2e_signal reaches
+#     the program itself. `stty -a` of the pane is saved before it starts and
+#     after it ends, and the pane stays after exit so its status can be read.
+#     Only one session at a time: call e2e_stop before starting another.
+#   e2e_send KEY...               tmux key names: Enter Escape F1 Up C-u BSpace
+#   e2e_type TEXT                 TEXT literally, one key per character
+#   e2e_wait_for TEXT [SECONDS]   waits until the pane shows TEXT (fixed
+#                                 string, default 10 s); fails the story with
+#                                 the screen printed if it never does
+#   e2e_wait_gone TEXT [SECONDS]  waits until TEXT is no longer shown
+#   e2e_screen                    prints the pane as plain text
+#   e2e_screen_colours            prints the pane with its escape sequences (-e)
+#   e2e_row N                     prints row N (0-based) of the pane
+#   e2e_resize COLSxROWS          resizes the pane (the program gets SIGWINCH)
+#   e2e_pid                       prints the program's process id
+#   e2e_signal SIG                sends SIG (TERM, HUP, ...) to the program
+#   e2e_wait_exit [SECONDS]       waits for the program to end and sets
+#                                 E2E_STATUS to its exit status (128+n after
+#                                 signal n); fails the story if it never ends
+#   e2e_expect_status N           e2e_wait_exit, then fails unless it is N
+#   e2e_stderr                    prints what the program wrote on stderr
+#   e2e_stty_same                 fails unless `stty -a` after equals before
+#                                 (the pane size left out)
+#   e2e_stop                      ends the session and its server
+#   e2e_fail MESSAGE              prints MESSAGE and the screen, exits 1
+#   e2e_expect_eq WHAT GOT WANT   e2e_fail unless GOT equals WANT
+#   e2e_pass                      prints PASS and exits 0
+#
+# Polls use short sleeps between looks, always against a deadline: the pass
+# condition is what the pane shows, never the time waited.
+
+if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+fi
+
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quenlor-e2e.XXXXXX") || exit 1
+# A private server: its socket lives in E2E_DIR and goes with it.
+E2E_SOCKET="$E2E_DIR/tmux.sock"
+E2E_SESSION=story
+E2E_RUN=""   # directory of the current session's bookkeeping files
+E2E_COUNT=0
+# Read when the server starts, so the pane stays even if the program dies at once.
+cat >"$E2E_DIR/tmux.conf" <<'EOF'
+set-option -g remain-on-exit on
+set-option -g remain-on-exit-format ""
+set-option -g default-terminal tmux-256color
+EOF
+
+_e2e_tmux() {
+    LC_ALL=C.UTF-8 tmux -u -S "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" "$@"
+}
+
+_e2e_cleanup() {
+    _e2e_tmux kill-server >/dev/null 2>&1
+    rm -rf "$E2E_DIR"
+}
+trap _e2e_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+e2e_tmpdir() {
+    mktemp -d "$E2E_DIR/dir.XXXXXX"
+}
+
+# Quotes a word for a POSIX shell script.
+_e2e_quote() {
+    printf "'%s'" "$(printf %s "$1" | sed "s/'/'\\\\''/g")"
+}
+
+e2e_start() {
+    local size=80x25 dir=$E2E_DIR envs=() opt
+    OPTIND=1
+    while getopts "s:d:e:" opt; do
+        case $opt in
+            s) size=$OPTARG ;;
+            d) dir=$OPTARG ;;
+            e) envs+=("$OPTARG") ;;
+            *) e2e_fail "e2e_start: unknown option" ;;
+        esac
+    done
+    shift $((OPTIND - 1))
+    [ $# -eq 1 ] || e2e_fail "e2e_start: give the command as one string"
+    local command=$1
+
+    E2E_COUNT=$((E2E_COUNT + 1))
+    E2E_RUN="$E2E_DIR/run.$E2E_COUNT"
+    mkdir -p "$E2E_RUN"
+    {
+        echo "cd $(_e2e_quote "$dir") || exit 126"
+        echo "unset NO_COLOR"
+        echo "export LC_ALL=C.UTF-8 TERM=tmux-256color"
+        local e
+        for e in "${envs[@]}"; do
+            echo "export ${e%%=*}=$(_e2e_quote "${e#*=}")"
+        done
+        echo "stty -a >$(_e2e_quote "$E2E_RUN/stty.before") 2>&1"
+        echo "sh $(_e2e_quote "$E2E_RUN/child.sh") 2>$(_e2e_quote "$E2E_RUN/stderr")"
+        echo "status=\$?"
+        echo "stty -a >$(_e2e_quote "$E2E_RUN/stty.after") 2>&1"
+        echo "echo \$status >$(_e2e_quote "$E2E_RUN/status")"
+        echo "exit \$status"
+    } >"$E2E_RUN/run.sh"
+    {
+        echo "echo \$\$ >$(_e2e_quote "$E2E_RUN/pid")"
+        echo "exec $command"
+    } >"$E2E_RUN/child.sh"
+
+    local cols=${size%x*} rows=${size#*x}
+    _e2e_tmux kill-server >/dev/null 2>&1
+    # The session starts on a placeholder so that its status line can go and
+    # its size be fixed before the program sees the terminal.
+    _e2e_tmux new-session -d -s "$E2E_SESSION" -x "$cols" -y "$rows" "sleep 600" \; \
+        set-option -t "$E2E_SESSION" status off \; \
+        set-option -w -t "$E2E_SESSION" window-size manual \; \
+        resize-window -t "$E2E_SESSION" -x "$cols" -y "$rows" \; \
+        respawn-pane -k -t "$E2E_SESSION" "sh $(_e2e_quote "$E2E_RUN/run.sh")" \
+        || e2e_fail "e2e_start: tmux would not start"
+    local deadline=$((SECONDS + 10))
+    while [ ! -s "$E2E_RUN/pid" ] && [ ! -s "$E2E_RUN/status" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "e2e_start: the command never started"
+        sleep 0.02
+    done
+}
+
+e2e_send() {
+    _e2e_tmux send-keys -t "$E2E_SESSION" "$@"
+}
+
+e2e_type() {
+    _e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$1"
+}
+
+e2e_screen() {
+    _e2e_tmux capture-pane -p -t "$E2E_SESSION" 2>/dev/null
+}
+
+e2e_screen_colours() {
+    _e2e_tmux capture-pane -p -e -t "$E2E_SESSION" 2>/dev/null
+}
+
+e2e_row() {
+    e2e_screen | sed -n "$(($1 + 1))p"
+}
+
+e2e_wait_for() {
+    local text=$1 deadline=$((SECONDS + ${2:-10}))
+    until e2e_screen | grep -qF -- "$text"; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "never saw: $text"
+        sleep 0.05
+    done
+}
+
+e2e_wait_gone() {
+    local text=$1 deadline=$((SECONDS + ${2:-10}))
+    while e2e_screen | grep -qF -- "$text"; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "still shown: $text"
+        sleep 0.05
+    done
+}
+
+e2e_resize() {
+    _e2e_tmux resize-window -t "$E2E_SESSION" -x "${1%x*}" -y "${1#*x}"
+}
+
+e2e_pid() {
+    cat "$E2E_RUN/pid"
+}
+
+e2e_signal() {
+    kill -s "$1" "$(e2e_pid)" || e2e_fail "could not send $1"
+}
+
+e2e_wait_exit() {
+    local deadline=$((SECONDS + ${1:-10}))
+    until [ -s "$E2E_RUN/status" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "the program did not end"
+        sleep 0.05
+    done
+    E2E_STATUS=$(cat "$E2E_RUN/status")
+}
+
+e2e_expect_status() {
+    e2e_wait_exit
+    e2e_expect_eq "exit status" "$E2E_STATUS" "$1"
+}
+
+e2e_stderr() {
+    cat "$E2E_RUN/stderr" 2>/dev/null
+}
+
+# The pane size is no terminal mode: a story may resize on purpose.
+_e2e_stty_modes() {
+    sed -e 's/rows [0-9]*;//' -e 's/columns [0-9]*;//' "$1"
+}
+
+e2e_stty_same() {
+    [ -s "$E2E_RUN/stty.after" ] || e2e_fail "no stty -a after the program (did it end?)"
+    if ! diff <(_e2e_stty_modes "$E2E_RUN/stty.before") \
+              <(_e2e_stty_modes "$E2E_RUN/stty.after") >"$E2E_RUN/stty.diff"; then
+        cat "$E2E_RUN/stty.diff"
+        e2e_fail "the terminal modes were not restored"
+    fi
+}
+
+e2e_stop() {
+    _e2e_tmux kill-server >/dev/null 2>&1
+}
+
+e2e_fail() {
+    echo "FAIL: $1"
+    if [ -n "$E2E_RUN" ]; then
+        echo "--- screen ---"
+        e2e_screen
+        echo "--- stderr ---"
+        e2e_stderr
+        echo "--------------"
+    fi
+    exit 1
+}
+
+e2e_expect_eq() {
+    [ "$2" = "$3" ] || e2e_fail "$1: got '$2', wanted '$3'"
+}
+
+e2e_pass() {
+    echo "PASS: $(basename "$0")"
+    exit 0
+}
