@@ -1,0 +1,224 @@
+// formRead: the reading loop, its key table, completion and abandonment.
+#include <array>
+#include <cstring>
+
+#include "form/internal.h"
+#include "toolkit/error.h"
+#include "toolkit/helpcategory.h"
+#include "toolkit/video.h"
+#include "toolkit/window.h"
+
+namespace {
+
+// Copies a destination into its buffer: exactly length characters, padded
+// with blanks if a hook or binding left the destination shorter.
+void restoreFromDest(InputField& field) {
+    const auto length = static_cast<std::size_t>(field.length);
+    std::size_t have = 0;
+    while (have < length && field.dest[have] != '\0') ++have;
+    std::memcpy(field.buffer, field.dest, have);
+    std::memset(field.buffer + have, ' ', length - have);
+    field.buffer[length] = '\0';
+}
+
+void finish(FormReader& reader, int result) {
+    freeForm(*reader.form);
+    reader.form = nullptr;
+    reader.finished = true;
+    reader.result = result;
+}
+
+void complete(FormReader& reader) {
+    InputForm& form = *reader.form;
+    if (!checkField(form)) return;
+    leaveField(form);
+    for (InputField* f = form.fields; f != nullptr; f = f->prev)
+        std::memcpy(f->dest, f->buffer, static_cast<std::size_t>(f->length) + 1);
+    finish(reader, errOk);
+}
+
+void abandon(FormReader& reader) {
+    InputForm& form = *reader.form;
+    leaveField(form);
+    for (InputField* f = form.fields; f != nullptr; f = f->prev) {
+        form.current = f;
+        restoreFromDest(*f);
+        formatNumber(form, f->length + 1);
+        drawField(form, 1, false);
+    }
+    finish(reader, errEscape);
+}
+
+// A move that enters a field the way Tab does: cursor on its first
+// position, then the entry check.
+void enterBy(FormReader& reader, Direction direction) {
+    InputForm& form = *reader.form;
+    if (!moveToField(form, direction)) return;
+    cursorToFieldStart(form);
+    reader.entered = true;
+    reader.enteredReplace = entryCheck(form);
+}
+
+bool onFirstPositionOfFirstField(InputForm& form) {
+    return cursorPosition(form) == 1 && form.current->prev == nullptr;
+}
+
+void onEsc(FormReader& reader, KeyCode) {
+    if (saveRequested != 0)
+        complete(reader);
+    else if (escapeAllowed)
+        abandon(reader);
+}
+
+void onBackspace(FormReader& reader, KeyCode) {
+    if (!onFirstPositionOfFirstField(*reader.form)) backspaceStep(*reader.form);
+}
+
+void onCtrlBackspace(FormReader& reader, KeyCode) { deleteWordLeft(*reader.form); }
+void onShiftTab(FormReader& reader, KeyCode) { enterBy(reader, Direction::Previous); }
+void onTab(FormReader& reader, KeyCode) { enterBy(reader, Direction::Next); }
+
+void onRestore(FormReader& reader, KeyCode) {
+    InputForm& form = *reader.form;
+    restoreFromDest(*form.current);
+    formatNumber(form, form.current->length + 1);
+    drawField(form, 1, true);
+}
+
+void onCtrlT(FormReader& reader, KeyCode) { deleteToNextWord(*reader.form); }
+void onCtrlY(FormReader& reader, KeyCode) { clearToFormEnd(*reader.form); }
+void onCtrlU(FormReader& reader, KeyCode) { clearToFieldEnd(*reader.form); }
+void onCtrlEnter(FormReader& reader, KeyCode) { complete(reader); }
+
+void onEnter(FormReader& reader, KeyCode) {
+    InputForm& form = *reader.form;
+    const int k = cursorPosition(form);
+    formatNumber(form, k == 1 ? form.current->length + 1 : k);
+    if (form.current == form.fields)
+        complete(reader);
+    else
+        enterBy(reader, Direction::Next);
+}
+
+void onPeriod(FormReader& reader, KeyCode code) {
+    InputForm& form = *reader.form;
+    if (!isNumeric(*form.current)) {
+        typeKey(reader, code);
+        return;
+    }
+    formatInteger(form, cursorPosition(form));
+    drawField(form, 1, true);
+    // Stops at the decimal point, or once a step has tried to leave the
+    // field: a refused step would otherwise repeat for ever.
+    while (cursorRight(form) == Step::Within && form.pastDecimal == 0) {
+    }
+}
+
+void onHome(FormReader& reader, KeyCode) { cursorToFieldStart(*reader.form); }
+void onUp(FormReader& reader, KeyCode) { moveToField(*reader.form, Direction::Above); }
+void onLeft(FormReader& reader, KeyCode) { cursorLeft(*reader.form); }
+void onRight(FormReader& reader, KeyCode) { cursorRight(*reader.form); }
+void onEnd(FormReader& reader, KeyCode) { cursorToTextEnd(*reader.form); }
+void onDown(FormReader& reader, KeyCode) { moveToField(*reader.form, Direction::Below); }
+
+void onIns(FormReader& reader, KeyCode) {
+    InputForm& form = *reader.form;
+    form.insertMode = form.insertMode != 0 ? 0 : 1;
+    if (form.insertMode != 0)
+        showBlockCursor();
+    else
+        showNormalCursor();
+}
+
+void onDel(FormReader& reader, KeyCode) { deleteCharacter(*reader.form); }
+void onCtrlLeft(FormReader& reader, KeyCode) { wordLeft(*reader.form); }
+void onCtrlRight(FormReader& reader, KeyCode) { wordRight(*reader.form); }
+
+void onCtrlEnd(FormReader& reader, KeyCode) {
+    if (moveToField(*reader.form, Direction::Last)) cursorToFieldEnd(*reader.form);
+}
+
+void onCtrlHome(FormReader& reader, KeyCode) {
+    if (moveToField(*reader.form, Direction::First)) cursorToFieldStart(*reader.form);
+}
+
+struct KeyAction {
+    KeyCode code;
+    void (*action)(FormReader&, KeyCode);
+};
+
+constexpr std::array<KeyAction, 25> keyTable{{
+    {key::Esc, onEsc},
+    {key::Backspace, onBackspace},
+    {key::CtrlBackspace, onCtrlBackspace},
+    {key::ShiftTab, onShiftTab},
+    {key::Tab, onTab},
+    {key::CtrlR, onRestore},
+    {key::CtrlT, onCtrlT},
+    {key::CtrlY, onCtrlY},
+    {key::CtrlU, onCtrlU},
+    {key::CtrlEnter, onCtrlEnter},
+    {key::Enter, onEnter},
+    {key::Period, onPeriod},
+    {key::KeypadPeriod, onPeriod},
+    {key::Home, onHome},
+    {key::Up, onUp},
+    {key::Left, onLeft},
+    {key::Right, onRight},
+    {key::End, onEnd},
+    {key::Down, onDown},
+    {key::Ins, onIns},
+    {key::Del, onDel},
+    {key::CtrlLeft, onCtrlLeft},
+    {key::CtrlRight, onCtrlRight},
+    {key::CtrlEnd, onCtrlEnd},
+    {key::CtrlHome, onCtrlHome},
+}};
+
+void act(FormReader& reader, KeyCode code) {
+    for (const KeyAction& entry : keyTable) {
+        if (entry.code == code) {
+            entry.action(reader, code);
+            return;
+        }
+    }
+    typeKey(reader, code);
+}
+
+}  // namespace
+
+int formRead() {
+    int code = errOk;
+    InputForm* form = windowCount() == 0 ? nullptr : windowFormSlot();
+    if (windowCount() == 0)
+        code = errNoWindow;
+    else if (form == nullptr)
+        code = errNoForm;
+    else if (form->fields == nullptr)
+        code = errNoFields;
+    if (code != errOk) {
+        toolkitError = static_cast<std::int16_t>(code);
+        return code;
+    }
+
+    FormReader reader;
+    reader.form = form;
+    form->current = &firstField(*form);
+    cursorToFieldStart(*form);
+    currentHelpCategory = form->current->helpCategory;
+    callHook(form->current->before);
+    reader.replacePending = entryCheck(*form);
+    form->insertMode = 0;
+    showNormalCursor();
+    drawField(*form, 1, true);
+
+    while (!reader.finished) {
+        windowSetCursor(reader.form->cursorRow, reader.form->cursorColumn);
+        const KeyCode key = readKey();
+        reader.entered = false;
+        act(reader, key);
+        reader.replacePending = reader.entered && reader.enteredReplace;
+    }
+    toolkitError = static_cast<std::int16_t>(reader.result);
+    return reader.result;
+}
