@@ -1,0 +1,490 @@
+// The "qlconfig" file: exact bytes written, what the reader makes of any
+// file, and the old file surviving a failed write.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct Member {
+    const char* name;
+    char* (*text)(HostConfig&);
+    std::size_t storage;
+    std::size_t width;  // as the form sets it
+};
+#define MEMBER(m, w) Member{#m, [](HostConfig& c) -> char* { return c.m; }, sizeof(HostConfig::m), w}
+const Member members[] = {
+    MEMBER(modemInit, 65),      MEMBER(commPort, 5),        MEMBER(portAddress, 3),
+    MEMBER(irq, 1),             MEMBER(baudRate, 6),        MEMBER(autobaudMode, 10),
+    MEMBER(answerText, 65),     MEMBER(systemPassword, 20), MEMBER(ringMethod, 19),
+    MEMBER(ringCount, 1),       MEMBER(callbackNumber, 22), MEMBER(dialMode, 6),
+    MEMBER(programLine1, 64),   MEMBER(programLine2, 64),   MEMBER(trueRingDetect, 5),
+};
+#undef MEMBER
+
+using Values = std::map<std::string, std::string>;
+
+void set(const char* name, const std::string& value) {
+    for (const Member& m : members) {
+        if (std::string(m.name) == name) {
+            ASSERT_LT(value.size(), m.storage) << name;
+            std::strcpy(m.text(hostConfig), value.c_str());
+            return;
+        }
+    }
+    FAIL() << "no member " << name;
+}
+
+// Every member padded with blanks or cut to its width, as the form leaves it.
+void padToWidths() {
+    for (const Member& m : members) {
+        std::string value = m.text(hostConfig);
+        value.resize(m.width, ' ');
+        std::strcpy(m.text(hostConfig), value.c_str());
+    }
+}
+
+// The whole record must be the start state with these members changed.
+void expectRecord(const Values& changed) {
+    HostConfig expected = hostConfig;
+    resetHostConfig();
+    std::swap(expected, hostConfig);
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.name);
+        const char* got = m.text(hostConfig);
+        ASSERT_LT(strnlen(got, m.storage), m.storage) << "no terminator within storage";
+        const auto it = changed.find(m.name);
+        EXPECT_EQ(std::string(got), it != changed.end() ? it->second : m.text(expected));
+    }
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string golden(const std::string& name) {
+    const std::string bytes = fileBytes(TEST_SOURCE_DIR "/config/golden/" + name + ".txt");
+    EXPECT_FALSE(bytes.empty()) << "golden file " << name;
+    return bytes;
+}
+
+std::string dosLines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::vector<std::string> splitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
+    return lines;
+}
+
+std::vector<std::string> directoryEntries() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each test runs in a fresh directory of its own, with a fresh record.
+class ConfigFile : public testing::Test {
+protected:
+    void SetUp() override {
+        resetHostConfig();
+        const char* tmp = std::getenv("TMPDIR");
+        dir_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qlconfig-test.XXXXXX";
+        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
+        char* cwd = getcwd(nullptr, 0);
+        ASSERT_NE(cwd, nullptr);
+        home_ = cwd;
+        std::free(cwd);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(home_.c_str()), 0);
+        chmod(dir_.c_str(), 0700);
+        std::filesystem::remove_all(dir_);
+        resetHostConfig();
+    }
+
+private:
+    std::string dir_;
+    std::string home_;
+};
+
+// ---- the exact bytes of written files, and reading them back ----
+
+struct GoldenCase {
+    const char* name;
+    Values edits;  // applied to the start state with the default modem string
+    Values readBack;
+};
+
+const std::string answer = " * * * Quenlor 6.0 At Your Service * * *";
+const std::string modem = "ATM0Q0E0V1H0S2=255S10=30S0=0";
+const std::string callback22 = "9,1-800-555-0199,,,123";
+
+const Values callbackReadBack = {
+    {"modemInit", modem},           {"commPort", "COM3:"},
+    {"portAddress", "3E8"},         {"irq", "4"},
+    {"baudRate", "9600"},           {"autobaudMode", "Autobaud  "},
+    {"systemPassword", "SECRET"},   {"ringMethod", "Triggered Callback"},
+    {"dialMode", "Tone"},           {"callbackNumber", callback22},
+    {"programLine1", "DOOR.BAT /S"}, {"programLine2", "NODE 1"},
+    {"trueRingDetect", "No  "},
+};
+
+const GoldenCase goldenCases[] = {
+    {"com1_2400",
+     {{"baudRate", "2400 "}, {"systemPassword", "SECRET"}},
+     {{"modemInit", modem}, {"baudRate", "2400"}, {"autobaudMode", "Autobaud  "},
+      {"systemPassword", "SECRET"}, {"dialMode", "Tone"}}},
+    {"com4_19200",
+     {{"modemInit", "ATZ"}, {"commPort", "COM4:"}, {"portAddress", "2E8"}, {"irq", "5"},
+      {"baudRate", "19200"}, {"systemPassword", "OPEN SESAME"}, {"ringMethod", "Long Ring"},
+      {"ringCount", "4"}, {"dialMode", "Pulse"}},
+     {{"modemInit", "ATZ"}, {"commPort", "COM4:"}, {"portAddress", "2E8"}, {"irq", "5"},
+      {"baudRate", "19200"}, {"autobaudMode", "Autobaud  "}, {"systemPassword", "OPEN"},
+      {"ringMethod", "Long Ring"}, {"ringCount", "4"}, {"dialMode", "Pulse"}}},
+    {"com1_300_lock",
+     {{"baudRate", "300  "}, {"autobaudMode", "Lock Port"}, {"answerText", "Welcome"},
+      {"systemPassword", "ABCDEFGHIJKLMNOPQRST"}, {"ringMethod", "Ring Back"},
+      {"ringCount", "2"}, {"trueRingDetect", "Yes"}},
+     {{"modemInit", modem}, {"baudRate", "300"}, {"autobaudMode", "Lock Port "},
+      {"answerText", "Welcome"}, {"systemPassword", "ABCDEFGHIJKLMNOPQRST"},
+      {"ringMethod", "Ring Back"}, {"ringCount", "2"}, {"dialMode", "Tone"},
+      {"trueRingDetect", "Yes "}}},
+    {"callback",
+     {{"commPort", "COM3:"}, {"portAddress", "3E8"}, {"irq", "4"}, {"baudRate", "9600 "},
+      {"systemPassword", "SECRET"}, {"ringMethod", "Triggered Callback"}, {"ringCount", "2"},
+      {"callbackNumber", callback22}, {"programLine1", "DOOR.BAT /S"},
+      {"programLine2", "NODE 1"}},
+     callbackReadBack},
+};
+
+TEST_F(ConfigFile, WritesExactBytesAndReadsThemBack) {
+    for (const GoldenCase& c : goldenCases) {
+        SCOPED_TRACE(c.name);
+        resetHostConfig();
+        setDefaultModemInit();
+        for (const auto& [name, value] : c.edits) set(name.c_str(), value);
+        padToWidths();
+        // A longer old file must not leave its tail behind.
+        putFile("qlconfig", std::string(400, 'x'));
+
+        ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+        EXPECT_EQ(fileBytes("qlconfig"), golden(c.name));
+        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+
+        resetHostConfig();
+        ASSERT_EQ(readConfigFile(), 0) << configFileError();
+        expectRecord(c.readBack);
+    }
+}
+
+TEST_F(ConfigFile, WriterTrimsAndCutsInPlaceButKeepsFixedWidthMembers) {
+    setDefaultModemInit();
+    set("systemPassword", "OPEN SESAME");
+    set("callbackNumber", "  ");
+    padToWidths();
+    ASSERT_EQ(writeConfigFile(), 0);
+    EXPECT_STREQ(hostConfig.modemInit, modem.c_str());
+    EXPECT_STREQ(hostConfig.answerText, answer.c_str());
+    EXPECT_STREQ(hostConfig.systemPassword, "OPEN");
+    EXPECT_STREQ(hostConfig.callbackNumber, "");
+    EXPECT_STREQ(hostConfig.programLine1, "");
+    EXPECT_STREQ(hostConfig.programLine2, "");
+    // Only the port line is trimmed, not the members it is made of.
+    EXPECT_STREQ(hostConfig.baudRate, "1200  ");
+    EXPECT_STREQ(hostConfig.autobaudMode, "Autobaud  ");
+    EXPECT_STREQ(hostConfig.trueRingDetect, "No   ");
+}
+
+TEST_F(ConfigFile, RingCodeAndCallbackFlag) {
+    struct Case {
+        const char* method;
+        const char* count;
+        const char* callback;
+        const char* code;  // line 6
+        const char* flag;  // line 7
+    };
+    const Case cases[] = {
+        {"Regular", "3", "", "R", "N"},
+        {"Regular", "3", "5551234", "R", "Y"},
+        {"Long Ring", "4", "", "L4", "N"},
+        {"Ring Back", "2", "", "B2", "N"},
+        {"Triggered Callback", "2", "5551234", "T2", "Y"},
+        // Triggered callback without a number falls back to regular answering.
+        {"Triggered Callback", "2", "NONE", "R", "N"},
+        {"Triggered Callback", "2", "", "R", "N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " / " + c.count + " / " + c.callback);
+        resetHostConfig();
+        set("ringMethod", c.method);
+        set("ringCount", c.count);
+        set("callbackNumber", c.callback);
+        padToWidths();
+        ASSERT_EQ(writeConfigFile(), 0);
+        const std::vector<std::string> lines = splitLines(fileBytes("qlconfig"));
+        ASSERT_EQ(lines.size(), 12u);
+        EXPECT_EQ(lines[5], c.code);
+        EXPECT_EQ(lines[6], c.flag);
+    }
+}
+
+// ---- reading whatever the file holds ----
+
+std::string lfOnly(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+TEST_F(ConfigFile, ReaderCases) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Values changed;
+    };
+    const std::string full = golden("callback");
+    const std::string firstSeven = full.substr(0, full.find("Y\r\n") + 3);
+    Values untilCtrlZ = {{"dialMode", "Pulse"}};
+    for (const char* name : {"modemInit", "commPort", "portAddress", "irq", "baudRate",
+                             "autobaudMode", "systemPassword", "ringMethod"})
+        untilCtrlZ[name] = callbackReadBack.at(name);
+
+    const Case cases[] = {
+        {"CR LF", full, callbackReadBack},
+        {"LF only", lfOnly(full), callbackReadBack},
+        {"Ctrl-Z after the last line", full + "\x1A", callbackReadBack},
+        {"Ctrl-Z ends the file", firstSeven + "\x1A" + full.substr(firstSeven.size()), untilCtrlZ},
+        // modemInit keeps its empty start; the port and dial lines parse empty text.
+        {"empty file", "", {{"commPort", ""}, {"baudRate", ""}, {"dialMode", "Pulse"}}},
+        {"ends after line 3",
+         dosLines({"ATZ", "COM2:2400", "Lock Port "}),
+         {{"modemInit", "ATZ"}, {"commPort", "COM2:"}, {"baudRate", "2400"},
+          {"autobaudMode", "Lock Port "}, {"dialMode", "Pulse"}}},
+        {"modem string with an inner blank",
+         dosLines({"AT Z", "COM1:1200"}),
+         {{"modemInit", "AT"}, {"baudRate", "1200"}, {"dialMode", "Pulse"}}},
+        // Only COM3 and COM4 have the long form; the rate is cut to what it holds.
+        {"COM5 read as it stands",
+         dosLines({"ATZ", "COM5:,2E8,52400"}),
+         {{"modemInit", "ATZ"}, {"commPort", "COM5:"}, {"baudRate", ",2E8,52"},
+          {"dialMode", "Pulse"}}},
+        {"COM3 line cut short",
+         dosLines({"ATZ", "COM3:,3E"}),
+         {{"modemInit", "ATZ"}, {"commPort", "COM3:"}, {"portAddress", "3E"}, {"baudRate", ""},
+          {"dialMode", "Pulse"}}},
+        // Line 3 holds 11 characters; the rest becomes line 4, and so on.
+        {"overlong line shifts the rest",
+         dosLines({"ATZ", "COM1:1200", "Lock Port  extra", "HELLO THERE"}),
+         {{"modemInit", "ATZ"}, {"baudRate", "1200"}, {"autobaudMode", "Lock Port  "},
+          {"answerText", "extra"}, {"systemPassword", "HELLO"}, {"dialMode", "Pulse"}}},
+        {"NUL ends the text, not the line",
+         "AB\0CD\r\nCOM2:1200\r\n"s,
+         {{"modemInit", "AB"}, {"commPort", "COM2:"}, {"baudRate", "1200"},
+          {"dialMode", "Pulse"}}},
+        {"long ring without a count",
+         dosLines({"ATZ", "COM1:1200", "Autobaud  ", "Hi", "PW", "L", "N", "T"}),
+         {{"modemInit", "ATZ"}, {"baudRate", "1200"}, {"autobaudMode", "Autobaud  "},
+          {"answerText", "Hi"}, {"systemPassword", "PW"}, {"ringMethod", "Long Ring"},
+          {"ringCount", ""}, {"dialMode", "Tone"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile("qlconfig", c.bytes);
+        resetHostConfig();
+        ASSERT_EQ(readConfigFile(), 0) << configFileError();
+        expectRecord(c.changed);
+    }
+}
+
+TEST_F(ConfigFile, HugeLineFillsEachMemberOnlyAsFarAsItHolds) {
+    putFile("qlconfig", std::string(3 << 20, 'X'));
+    ASSERT_EQ(readConfigFile(), 0);
+    const auto xs = [](std::size_t n) { return std::string(n, 'X'); };
+    expectRecord({{"modemInit", xs(66)},
+                  {"commPort", xs(5)},
+                  {"baudRate", xs(7)},
+                  {"autobaudMode", xs(11)},
+                  {"answerText", xs(66)},
+                  {"systemPassword", xs(21)},
+                  {"ringMethod", "Triggered Callback"},
+                  {"dialMode", "Pulse"},
+                  {"callbackNumber", xs(23)},
+                  {"programLine1", xs(64 + 1)},
+                  {"programLine2", xs(64 + 1)},
+                  {"trueRingDetect", xs(4)}});
+}
+
+TEST_F(ConfigFile, GarbageStaysInBounds) {
+    std::vector<std::string> files = {"\n", "\r", "\x1A", "\0"s, "X", "COM4", "\r\r\r\r\n"};
+    std::mt19937 random(1234);
+    for (std::size_t size : {2u, 17u, 90u, 300u, 5000u, 70000u}) {
+        for (int round = 0; round < 4; ++round) {
+            std::string bytes(size, '\0');
+            for (char& b : bytes) {
+                // Plenty of line ends, so that every line gets its turn.
+                const unsigned v = random() % 300;
+                b = v >= 256 ? (v % 2 ? '\n' : '\r') : static_cast<char>(v);
+            }
+            files.push_back(bytes);
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE("file " + std::to_string(i) + ", " + std::to_string(files[i].size()) + " bytes");
+        putFile("qlconfig", files[i]);
+        resetHostConfig();
+        ASSERT_EQ(readConfigFile(), 0);
+        for (const Member& m : members)
+            EXPECT_LT(strnlen(m.text(hostConfig), m.storage), m.storage) << m.name;
+    }
+}
+
+TEST_F(ConfigFile, UnreadableFileChangesNothing) {
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "cannot read qlconfig: No such file or directory"},
+        {"a directory", [] { ASSERT_EQ(mkdir("qlconfig", 0755), 0); },
+         "cannot read qlconfig: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        set("commPort", "COM3:");
+        const HostConfig before = hostConfig;
+        EXPECT_NE(readConfigFile(), 0);
+        EXPECT_EQ(configFileError(), c.message);
+        EXPECT_EQ(std::memcmp(&hostConfig, &before, sizeof before), 0);
+        std::filesystem::remove_all("qlconfig");
+    }
+}
+
+// ---- replacing the file ----
+
+const std::string oldFile = "OLD SETTINGS\r\n";
+
+TEST_F(ConfigFile, RenameFailureLeavesNoTemporaryFile) {
+    // A non-empty directory cannot be renamed over.
+    ASSERT_EQ(mkdir("qlconfig", 0755), 0);
+    putFile("qlconfig/keep", oldFile);
+    EXPECT_NE(writeConfigFile(), 0);
+    EXPECT_EQ(configFileError().rfind("cannot write qlconfig: ", 0), 0u) << configFileError();
+    EXPECT_EQ(fileBytes("qlconfig/keep"), oldFile);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+}
+
+TEST_F(ConfigFile, ShortWriteKeepsTheOldFile) {
+    // Root writes through permissions; a file-size limit fails the write for
+    // anyone. It is set in a child so that the test process keeps its limits.
+    putFile("qlconfig", oldFile);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int rc = writeConfigFile();
+        const std::string& message = configFileError();
+        (void)!write(pipeFds[1], message.data(), message.size());
+        _exit(rc == 0 ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, n);
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "a write cut short was reported as success";
+    EXPECT_EQ(message, "cannot write qlconfig: File too large");
+    EXPECT_EQ(fileBytes("qlconfig"), oldFile);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+}
+
+TEST_F(ConfigFile, UnwritableDirectoryKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes through directory permissions";
+    putFile("qlconfig", oldFile);
+    ASSERT_EQ(chmod(".", 0555), 0);
+    EXPECT_NE(writeConfigFile(), 0);
+    EXPECT_EQ(configFileError(), "cannot write qlconfig: Permission denied");
+    EXPECT_EQ(fileBytes("qlconfig"), oldFile);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+}
+
+mode_t modeOf(const char* path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path, &st), 0);
+    return st.st_mode;
+}
+
+TEST_F(ConfigFile, NewFileTakesTheOldModeOrTheUmask) {
+    struct Case {
+        int oldMode;  // -1: no old file
+        mode_t mask;
+        mode_t expected;
+    };
+    const Case cases[] = {{-1, 022, 0644}, {-1, 077, 0600}, {0640, 022, 0640}, {0604, 077, 0604}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "old " << c.oldMode << " umask " << c.mask);
+        std::filesystem::remove("qlconfig");
+        if (c.oldMode >= 0) {
+            putFile("qlconfig", oldFile);
+            ASSERT_EQ(chmod("qlconfig", static_cast<mode_t>(c.oldMode)), 0);
+        }
+        const mode_t saved = umask(c.mask);
+        const int rc = writeConfigFile();
+        umask(saved);
+        ASSERT_EQ(rc, 0) << configFileError();
+        EXPECT_EQ(modeOf("qlconfig") & 07777, c.expected);
+    }
+}
+
+TEST_F(ConfigFile, SymlinkIsReplacedNotWrittenThrough) {
+    putFile("elsewhere", oldFile);
+    ASSERT_EQ(symlink("elsewhere", "qlconfig"), 0);
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_TRUE(S_ISREG(modeOf("qlconfig")));
+    EXPECT_EQ(fileBytes("elsewhere"), oldFile);
+    EXPECT_EQ(splitLines(fileBytes("qlconfig")).size(), 12u);
+}
+
+}  // namespace
