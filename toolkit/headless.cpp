@@ -1,0 +1,143 @@
+// The headless backend: a key script in place of the keyboard, the cells kept for tests.
+#include "toolkit/headless.h"
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "toolkit/cp437.h"
+#include "toolkit/error.h"
+#include "toolkit/helpcategory.h"
+#include "toolkit/internal.h"
+#include "toolkit/screen.h"
+#include "toolkit/video.h"
+
+namespace {
+
+struct ScriptStep {
+    KeyCode code = key::None;
+    std::function<void()> check;  // set for a check, empty for a key
+};
+
+std::deque<ScriptStep> script;
+std::deque<KeyCode> typedAhead;
+unsigned delayed = 0;
+int shows = 0;
+int cellWrites = 0;
+
+class HeadlessBackend final : public Backend {
+  public:
+    explicit HeadlessBackend(bool monochrome) : monochrome_(monochrome) {}
+
+    int start() override { return 0; }
+    void stop() override {}
+    bool monochrome() const override { return monochrome_; }
+    void show(const CellBuffer&) override { ++shows; }
+    void showCell(int, int, Cell) override { ++cellWrites; }
+    void placeCursor(int, int, CursorShape) override {}
+
+    KeyCode waitKey() override {
+        if (!typedAhead.empty()) {
+            const KeyCode code = typedAhead.front();
+            typedAhead.pop_front();
+            return code;
+        }
+        while (!script.empty()) {
+            ScriptStep step = std::move(script.front());
+            script.pop_front();
+            if (!step.check) return step.code;
+            step.check();
+        }
+        throw KeyScriptExhausted();
+    }
+
+    void discardInput() override { typedAhead.clear(); }
+    void delay(unsigned milliseconds) override { delayed += milliseconds; }
+
+  private:
+    bool monochrome_;
+};
+
+[[noreturn]] void throwOnExit(int code) {
+    throw ProgramExit{code};
+}
+
+}  // namespace
+
+void headlessStart(bool monochrome) {
+    script.clear();
+    typedAhead.clear();
+    delayed = 0;
+    shows = 0;
+    cellWrites = 0;
+    videoReset();
+    screenReset();
+    windowsReset();
+    menusReset();
+    keysReset();
+    currentHelpCategory = 0;
+    toolkitError = errOk;
+    installBackend(std::make_unique<HeadlessBackend>(monochrome));
+    videoInit();
+    setExitHandler(throwOnExit);
+}
+
+void headlessKeys(std::initializer_list<KeyCode> keys) {
+    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}});
+}
+
+void headlessKeys(const std::vector<KeyCode>& keys) {
+    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}});
+}
+
+void headlessType(std::string_view text) {
+    for (char c : text) script.push_back(ScriptStep{keyForChar(c), {}});
+}
+
+void headlessCheck(std::function<void()> check) {
+    script.push_back(ScriptStep{key::None, std::move(check)});
+}
+
+void headlessTypeAhead(std::initializer_list<KeyCode> keys) {
+    for (KeyCode code : keys) typedAhead.push_back(code);
+}
+
+std::size_t headlessKeysLeft() {
+    std::size_t keys = 0;
+    for (const ScriptStep& step : script) {
+        if (!step.check) ++keys;
+    }
+    return keys;
+}
+
+std::string screenRow(int row) {
+    return screenText(row, 0, screenColumns);
+}
+
+std::string screenText(int row, int column, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += cp437ToUtf8(screenCell(row, column + i).ch);
+    return text;
+}
+
+std::uint8_t cellChar(int row, int column) {
+    return screenCell(row, column).ch;
+}
+std::uint8_t cellAttr(int row, int column) {
+    return screenCell(row, column).attr;
+}
+
+CursorState headlessCursor() {
+    const ScreenCursor cursor = cursorGet();
+    return CursorState{cursor.row, cursor.column, cursor.shape};
+}
+
+unsigned headlessDelayed() {
+    return delayed;
+}
+int headlessShows() {
+    return shows;
+}
+int headlessCellWrites() {
+    return cellWrites;
+}

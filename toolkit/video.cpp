@@ -1,0 +1,114 @@
+// Video start-up, the cursor, the monochrome mapping and the way out.
+#include "toolkit/video.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "toolkit/backend.h"
+#include "toolkit/internal.h"
+
+bool useBiosOutput = false;
+
+namespace {
+std::unique_ptr<Backend> installed;
+std::unique_ptr<Backend> active;
+bool started = false;
+int mode = 3;
+ScreenCursor cursor;
+
+[[noreturn]] void exitProcess(int code) {
+    std::exit(code);
+}
+ExitHandler exitHandler = exitProcess;
+}  // namespace
+
+void installBackend(std::unique_ptr<Backend> backend) {
+    installed = std::move(backend);
+}
+
+Backend* videoBackend() {
+    return started ? active.get() : nullptr;
+}
+
+int videoInit() {
+    videoEnd();
+    active = installed ? std::move(installed) : makeTerminalBackend();
+    if (!active || active->start() != 0) {
+        if (active) active->stop();
+        active.reset();
+        return 1;
+    }
+    started = true;
+    mode = active->monochrome() ? 7 : 3;
+    screenMarkPending();
+    return 0;
+}
+
+void videoEnd() {
+    if (active && started) active->stop();
+    started = false;
+}
+
+int videoMode() {
+    return mode;
+}
+
+std::uint8_t mapAttribute(std::uint8_t attr) {
+    if (mode != 7) return attr;
+    const auto blink = static_cast<std::uint8_t>(attr & 0x80);
+    const int background = (attr >> 4) & 0x07;
+    const int foreground = attr & 0x0F;
+    if (background == 7) return static_cast<std::uint8_t>(0x70 | blink);
+    if (background != 0) return static_cast<std::uint8_t>(0x0F | blink);
+    if (foreground == 0) return blink;
+    return static_cast<std::uint8_t>(0x07 | (attr & 0x08) | blink);
+}
+
+ScreenCursor cursorGet() {
+    return cursor;
+}
+void cursorSet(ScreenCursor to) {
+    cursor = to;
+}
+
+void cursorShow() {
+    if (Backend* backend = videoBackend())
+        backend->placeCursor(cursor.row, cursor.column, cursor.shape);
+}
+
+void hideCursor() {
+    cursor.shape = CursorShape::Hidden;
+}
+void showBlockCursor() {
+    cursor.shape = CursorShape::Block;
+}
+void showNormalCursor() {
+    cursor.shape = CursorShape::Normal;
+}
+
+void gotoScreen(int row, int column) {
+    cursor.row = row;
+    cursor.column = column;
+}
+
+void delayMilliseconds(unsigned milliseconds) {
+    screenFlush();
+    cursorShow();
+    if (Backend* backend = videoBackend()) backend->delay(milliseconds);
+}
+
+void setExitHandler(ExitHandler handler) {
+    exitHandler = handler != nullptr ? handler : exitProcess;
+}
+
+void toolkitExit(int code) {
+    videoEnd();
+    exitHandler(code);
+    std::exit(code);  // a handler must not return; make sure of it
+}
+
+void videoReset() {
+    useBiosOutput = false;
+    cursor = ScreenCursor{};
+    exitHandler = exitProcess;
+}

@@ -1,0 +1,392 @@
+// Bordered windows on a last-in, first-out stack, each saving the cells beneath it.
+#include "toolkit/window.h"
+
+#include <cctype>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "toolkit/error.h"
+#include "toolkit/internal.h"
+#include "toolkit/keys.h"
+#include "toolkit/screen.h"
+#include "toolkit/video.h"
+
+namespace {
+
+struct Glyphs {
+    std::uint8_t topLeft, top, topRight, side, bottomLeft, bottom, bottomRight;
+    std::uint8_t rightSide;
+};
+
+constexpr Glyphs borderGlyphs[] = {
+    {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xC4, 0xD9, 0xB3},  // single
+    {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xCD, 0xBC, 0xBA},  // double
+    {0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xCD, 0xBE, 0xB3},  // double top and bottom
+    {0xD6, 0xC4, 0xB7, 0xBA, 0xD3, 0xC4, 0xBD, 0xBA},  // double sides
+    {0xDF, 0xDF, 0xDF, 0xDB, 0xDC, 0xDC, 0xDC, 0xDB},  // half blocks
+    {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},          // blank
+};
+
+struct SavedCell {
+    std::int16_t row;
+    std::int16_t column;
+    Cell cell;
+};
+
+struct Window {
+    int handle = 0;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    BorderType border = BorderType::Single;
+    std::uint8_t textAttr = 0x07;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    InputForm* form = nullptr;
+    std::unique_ptr<Cell[]> beneath;      // the outer rectangle, row by row
+    std::unique_ptr<SavedCell[]> shadow;  // the shadow's cells as they were
+    int shadowCells = 0;
+
+    int rows() const { return bottom - top - 1; }
+    int columns() const { return right - left - 1; }
+    int width() const { return right - left + 1; }
+};
+
+std::vector<std::unique_ptr<Window>> stack;
+int lastHandle = 0;
+InputForm* formSlotWithoutWindow = nullptr;
+
+Window* active() {
+    return stack.empty() ? nullptr : stack.back().get();
+}
+
+// Writes text on a border row from column, keeping the corners.
+void borderText(const Window& w, int row, int column, std::string_view text, std::uint8_t attr) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int at = column + static_cast<int>(i);
+        if (at <= w.left) continue;
+        if (at >= w.right) break;
+        screenPut(row, at, static_cast<std::uint8_t>(text[i]), attr);
+    }
+}
+
+void placeScreenCursor(const Window& w) {
+    gotoScreen(w.top + 1 + w.cursorRow, w.left + 1 + w.cursorColumn);
+}
+
+void scrollUp(const Window& w) {
+    for (int row = 1; row < w.rows(); ++row) {
+        for (int column = 0; column < w.columns(); ++column) {
+            Cell cell = screenCell(w.top + 1 + row, w.left + 1 + column);
+            screenPut(w.top + row, w.left + 1 + column, cell.ch, cell.attr);
+        }
+    }
+    for (int column = 0; column < w.columns(); ++column) {
+        screenPut(w.bottom - 1, w.left + 1 + column, ' ', w.textAttr);
+    }
+}
+
+void newLine(Window& w) {
+    w.cursorColumn = 0;
+    if (w.cursorRow + 1 >= w.rows()) {
+        scrollUp(w);
+    } else {
+        ++w.cursorRow;
+    }
+}
+
+void putCell(Window& w, std::uint8_t ch) {
+    screenPut(w.top + 1 + w.cursorRow, w.left + 1 + w.cursorColumn, ch, w.textAttr);
+    if (++w.cursorColumn >= w.columns()) newLine(w);
+}
+
+bool insideHas(const Window& w, int row, int column) {
+    return row >= 0 && row < w.rows() && column >= 0 && column < w.columns();
+}
+
+}  // namespace
+
+int windowOpen(int top, int left, int bottom, int right, BorderType border, std::uint8_t borderAttr,
+               std::uint8_t windowAttr) {
+    const auto type = static_cast<unsigned>(border);
+    if (type > static_cast<unsigned>(BorderType::Blank)) return toolkitError = errBadBorder, 0;
+    if (bottom - top < 2 || right - left < 2 || top < 0 || left < 0 || bottom >= screenRows ||
+        right >= screenColumns) {
+        return toolkitError = errOutside, 0;
+    }
+    std::unique_ptr<Window> w(new (std::nothrow) Window);
+    if (!w) return toolkitError = errNoMemory, 0;
+    const int cells = (bottom - top + 1) * (right - left + 1);
+    w->beneath.reset(new (std::nothrow) Cell[static_cast<std::size_t>(cells)]);
+    if (!w->beneath) return toolkitError = errNoMemory, 0;
+    if (stack.size() == stack.capacity()) {
+        stack.reserve(stack.size() + 8);  // never throws at these sizes
+    }
+    w->top = top;
+    w->left = left;
+    w->bottom = bottom;
+    w->right = right;
+    w->border = border;
+    w->textAttr = mapAttribute(windowAttr);
+    if (++lastHandle <= 0) lastHandle = 1;
+    w->handle = lastHandle;
+
+    int i = 0;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column)
+            w->beneath[i++] = screenCell(row, column);
+    }
+    const Glyphs& g = borderGlyphs[type];
+    for (int column = left + 1; column < right; ++column) {
+        screenPut(top, column, g.top, borderAttr);
+        screenPut(bottom, column, g.bottom, borderAttr);
+    }
+    for (int row = top + 1; row < bottom; ++row) {
+        screenPut(row, left, g.side, borderAttr);
+        screenPut(row, right, g.rightSide, borderAttr);
+        for (int column = left + 1; column < right; ++column)
+            screenPut(row, column, ' ', windowAttr);
+    }
+    screenPut(top, left, g.topLeft, borderAttr);
+    screenPut(top, right, g.topRight, borderAttr);
+    screenPut(bottom, left, g.bottomLeft, borderAttr);
+    screenPut(bottom, right, g.bottomRight, borderAttr);
+
+    const int handle = w->handle;
+    stack.push_back(std::move(w));
+    toolkitError = errOk;
+    return handle;
+}
+
+int windowClose() {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    for (int i = w->shadowCells - 1; i >= 0; --i) {
+        const SavedCell& saved = w->shadow[static_cast<std::size_t>(i)];
+        screenPut(saved.row, saved.column, saved.cell.ch, saved.cell.attr);
+    }
+    int i = 0;
+    for (int row = w->top; row <= w->bottom; ++row) {
+        for (int column = w->left; column <= w->right; ++column) {
+            const Cell cell = w->beneath[static_cast<std::size_t>(i++)];
+            screenPut(row, column, cell.ch, cell.attr);
+        }
+    }
+    stack.pop_back();
+    return toolkitError = errOk;
+}
+
+int windowCount() {
+    return static_cast<int>(stack.size());
+}
+
+int windowTitle(std::string_view text, TitlePosition position, std::uint8_t attr) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    const int length = static_cast<int>(text.size());
+    int column;
+    switch (position) {
+        case TitlePosition::Left:
+            column = w->left + 2;
+            break;
+        case TitlePosition::Centre:
+            column = w->left + (w->width() - length) / 2;
+            break;
+        default:
+            column = w->right - 1 - length;
+            break;
+    }
+    borderText(*w, w->top, column, text, attr);
+    return toolkitError = errOk;
+}
+
+int windowBorderMessage(std::string_view text, bool onBottom, int offset, std::uint8_t attr) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    borderText(*w, onBottom ? w->bottom : w->top, w->left + offset, text, attr);
+    return toolkitError = errOk;
+}
+
+int windowPrint(int row, int column, std::uint8_t attr, std::string_view text) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    if (!insideHas(*w, row, column)) return toolkitError = errOutside;
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < w->columns(); ++i) {
+        screenPut(w->top + 1 + row, w->left + 1 + column + static_cast<int>(i),
+                  static_cast<std::uint8_t>(text[i]), attr);
+    }
+    return toolkitError = errOk;
+}
+
+int windowCenter(int row, std::uint8_t attr, std::string_view text) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    int column = (w->columns() - static_cast<int>(text.size())) / 2;
+    if (column < 0) column = 0;
+    return windowPrint(row, column, attr, text);
+}
+
+int windowPuts(std::string_view text) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto ch = static_cast<std::uint8_t>(text[i]);
+        switch (ch) {
+            case '\n':
+                newLine(*w);
+                break;
+            case '\r':
+                w->cursorColumn = 0;
+                break;
+            case '\b':
+                if (w->cursorColumn > 0) --w->cursorColumn;
+                break;
+            case '\t':
+                w->cursorColumn = (w->cursorColumn / 8 + 1) * 8;
+                if (w->cursorColumn >= w->columns()) newLine(*w);
+                break;
+            case '\a':
+                break;
+            case 0x1B:
+                if (i + 2 < text.size() && text[i + 1] == 'A') {
+                    w->textAttr = mapAttribute(static_cast<std::uint8_t>(text[i + 2]));
+                    i += 2;
+                } else {
+                    putCell(*w, ch);
+                }
+                break;
+            default:
+                putCell(*w, ch);
+                break;
+        }
+    }
+    placeScreenCursor(*w);
+    return toolkitError = errOk;
+}
+
+int windowTextAttr(std::uint8_t attr) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    w->textAttr = mapAttribute(attr);
+    return toolkitError = errOk;
+}
+
+int windowClear(std::uint8_t attr) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    for (int row = w->top + 1; row < w->bottom; ++row) {
+        for (int column = w->left + 1; column < w->right; ++column)
+            screenPut(row, column, ' ', attr);
+    }
+    w->cursorRow = 0;
+    w->cursorColumn = 0;
+    return toolkitError = errOk;
+}
+
+int windowSetCursor(int row, int column) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    if (!insideHas(*w, row, column)) return toolkitError = errOutside;
+    w->cursorRow = row;
+    w->cursorColumn = column;
+    placeScreenCursor(*w);
+    return toolkitError = errOk;
+}
+
+int windowPrintChar(int row, int column, std::uint8_t attr, char ch) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    if (!insideHas(*w, row, column)) return toolkitError = errOutside;
+    screenPut(w->top + 1 + row, w->left + 1 + column, static_cast<std::uint8_t>(ch), attr);
+    return toolkitError = errOk;
+}
+
+int windowShadow(std::uint8_t attr) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow;
+    // The first shadow saved what lies beneath; a second one only recolours.
+    if (!w->shadow) {
+        const int most = 2 * (w->bottom - w->top) + (w->right - w->left + 1);
+        w->shadow.reset(new (std::nothrow) SavedCell[static_cast<std::size_t>(most)]);
+        if (!w->shadow) return toolkitError = errNoMemory;
+        auto keep = [&](int row, int column) {
+            if (row < 0 || row >= screenRows || column < 0 || column >= screenColumns) return;
+            w->shadow[static_cast<std::size_t>(w->shadowCells++)] = {
+                static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
+                screenCell(row, column)};
+        };
+        for (int row = w->top + 1; row <= w->bottom; ++row) {
+            keep(row, w->right + 1);
+            keep(row, w->right + 2);
+        }
+        for (int column = w->left + 2; column <= w->right + 2; ++column)
+            keep(w->bottom + 1, column);
+    }
+    for (int i = 0; i < w->shadowCells; ++i) {
+        const SavedCell& saved = w->shadow[static_cast<std::size_t>(i)];
+        screenPutAttr(saved.row, saved.column, attr);
+    }
+    return toolkitError = errOk;
+}
+
+char windowGetChoice(std::string_view choices, char defaultChoice) {
+    Window* w = active();
+    if (w == nullptr) return toolkitError = errNoWindow, 0;
+    placeScreenCursor(*w);
+    for (;;) {
+        const KeyCode code = readKey();
+        char chosen = 0;
+        if (code == key::Esc && escapeAllowed) return toolkitError = errEscape, 0;
+        if (code == key::Enter) {
+            chosen = defaultChoice;
+        } else {
+            const auto ch = static_cast<char>(code & 0xFF);
+            if (ch == 0) continue;
+            for (char choice : choices) {
+                if (std::toupper(static_cast<unsigned char>(choice)) ==
+                    std::toupper(static_cast<unsigned char>(ch))) {
+                    chosen = ch;
+                    break;
+                }
+            }
+            if (chosen == 0) continue;
+        }
+        // The window may have changed under a key binding; echo in the one now active.
+        w = active();
+        if (w == nullptr) return toolkitError = errNoWindow, 0;
+        chosen = static_cast<char>(std::toupper(static_cast<unsigned char>(chosen)));
+        screenPut(w->top + 1 + w->cursorRow, w->left + 1 + w->cursorColumn,
+                  static_cast<std::uint8_t>(chosen), w->textAttr);
+        toolkitError = errOk;
+        return chosen;
+    }
+}
+
+InputForm*& windowFormSlot() {
+    Window* w = active();
+    return w != nullptr ? w->form : formSlotWithoutWindow;
+}
+
+std::uint8_t borderHorizontal(BorderType border, bool bottom) {
+    const auto type = static_cast<unsigned>(border);
+    if (type > static_cast<unsigned>(BorderType::Blank)) return borderGlyphs[0].top;
+    return bottom ? borderGlyphs[type].bottom : borderGlyphs[type].top;
+}
+
+BorderType windowBorder() {
+    Window* w = active();
+    return w != nullptr ? w->border : BorderType::Single;
+}
+
+bool activeWindowInside(WindowInside& inside) {
+    Window* w = active();
+    if (w == nullptr) return false;
+    inside = {w->top + 1, w->left + 1, w->rows(), w->columns()};
+    return true;
+}
+
+void windowsReset() {
+    stack.clear();
+    stack.reserve(16);
+    lastHandle = 0;
+    formSlotWithoutWindow = nullptr;
+}
