@@ -1,0 +1,334 @@
+// The run from the arguments to the exit: notice or file, the form, the
+// confirmation and what reaches "qlconfig".
+#include <algorithm>
+
+#include "session.h"
+#include "toolkit/video.h"
+
+namespace {
+
+const std::string existing = dosLines({"ATZ", "COM1:1200", "Autobaud  ",
+                                       " * * * Quenlor 6.0 At Your Service * * *", "SESAME", "R",
+                                       "N", "T", "", "", "", "No   "});
+
+std::string withLine(const std::string& file, int number, const std::string& line) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(file.substr(start, end - start));
+    }
+    lines[static_cast<std::size_t>(number - 1)] = line;
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+using Flow = EditorSession;
+
+// The port rate set to 9600 in re-edit mode, step by step.
+TEST_F(Flow, RoadOfOneChange) {
+    writeFile("qlconfig", existing);
+    keys({key::Enter});
+    headlessCheck([] {
+        EXPECT_EQ(screenText(at::portRow + 2, 29, 5), "COM1:");
+        EXPECT_EQ(EditorSession::barItem(6, 27, 4), 0);
+    });
+    keys({key::Enter});
+    headlessCheck([] {
+        EXPECT_EQ(screenText(at::portRow, at::summaryCol, 6), "      ");
+        EXPECT_EQ(screenText(8, 53, 5), "300  ");
+        EXPECT_EQ(EditorSession::barItem(7, 51, 6), 1);  // "1200 "
+    });
+    keys({key::Down, key::Down, key::Down, key::Enter});
+    headlessCheck([] {
+        EXPECT_EQ(screenText(at::rateRow, at::rateCol, 6), "9600  ");
+        EXPECT_EQ(EditorSession::barItem(8, 46, 2), 0);  // autobaud pop-up is up
+    });
+    keys({key::F10});
+    headlessCheck([] {
+        EXPECT_EQ(screenText(4, 46, 31), " Is this information correct? Y");
+        EXPECT_EQ(cellAttr(4, 76), 0x3E);
+        EXPECT_EQ(cellAttr(4, 46), 0x3F);
+        EXPECT_EQ(headlessCursor().row, 4);
+        EXPECT_EQ(headlessCursor().column, 76);
+    });
+    keys({ch('Y')});
+
+    EXPECT_EQ(run({"R"}), 0);
+    EXPECT_EQ(readFile("qlconfig"), withLine(existing, 2, "COM1:9600"));
+    EXPECT_EQ(headlessDelayed(), 1000u);
+    EXPECT_EQ(headlessKeysLeft(), 0u);
+}
+
+// Every start that is not a readable re-edit announces the file and takes
+// the defaults.
+TEST_F(Flow, NewConfigurationShowsNoticeThenDefaults) {
+    struct Case {
+        std::vector<const char*> args;
+        bool fileOnDisk;
+    };
+    const Case cases[] = {{{}, false}, {{"N"}, true}, {{"r"}, true}, {{"R"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        std::filesystem::remove("qlconfig");
+        if (c.fileOnDisk) writeFile("qlconfig", existing);
+
+        headlessCheck([] {
+            EXPECT_EQ(cellChar(7, 15), 0xC9);  // double border
+            const std::string row1 = screenText(9, 16, 49);
+            const std::size_t col = row1.find("Cannot find the file QLCONFIG.");
+            ASSERT_NE(col, std::string::npos);
+            EXPECT_EQ(cellAttr(9, 16 + static_cast<int>(col)), 0x4F);
+            EXPECT_NE(screenText(11, 16, 49).find("Will create from your input."),
+                      std::string::npos);
+            const std::size_t col6 = screenText(14, 16, 49).find("Press a key to continue ...");
+            ASSERT_NE(col6, std::string::npos);
+            EXPECT_EQ(cellAttr(14, 16 + static_cast<int>(col6)), 0x47);
+        });
+        keys({ch('q')});
+        headlessCheck([] {
+            EXPECT_EQ(screenText(at::modemRow, at::modemCol, 29), "ATM0Q0E0V1H0S2=255S10=30S0=0 ");
+            EXPECT_EQ(cellAttr(at::modemRow, at::modemCol), 0x71);  // current field
+            EXPECT_EQ(screenText(at::portRow, at::portCol, 11), "COM1:      ");
+            EXPECT_EQ(cellAttr(at::portRow, at::portCol), 0x1B);
+            EXPECT_EQ(screenText(at::rateRow, at::rateCol, 6), "1200  ");
+            EXPECT_EQ(screenText(at::autobaudRow, at::autobaudCol, 10), "Autobaud  ");
+            EXPECT_EQ(screenText(at::answerRow, at::answerCol, 41),
+                      " * * * Quenlor 6.0 At Your Service * * * ");
+            EXPECT_EQ(screenText(at::passwordRow, at::passwordCol, 20), std::string(20, ' '));
+            EXPECT_EQ(screenText(at::ringRow, at::ringCol, 19), "Regular            ");
+            EXPECT_EQ(screenText(at::ringsRow, at::ringsCol, 1), "0");
+            EXPECT_EQ(screenText(at::dialRow, at::dialCol, 6), "Tone  ");
+            EXPECT_EQ(screenText(at::trueRingRow, at::trueRingCol, 5), "No   ");
+        });
+        keys({key::Esc});
+
+        EXPECT_EQ(run(c.args), 0);
+        EXPECT_EQ(exists("qlconfig"), c.fileOnDisk);
+        if (c.fileOnDisk) {
+            EXPECT_EQ(readFile("qlconfig"), existing);
+        }
+        EXPECT_EQ(headlessDelayed(), 0u);
+    }
+}
+
+TEST_F(Flow, FormWindowLabelsTitleAndKeyLine) {
+    headlessCheck([] {
+        EXPECT_EQ(cellChar(1, 3), 0xC9);
+        EXPECT_EQ(cellChar(22, 75), 0xBC);
+        EXPECT_EQ(cellAttr(1, 3), 0x1F);
+        EXPECT_EQ(screenText(1, 5, 18), "[ Quenlor Configur");
+        EXPECT_EQ(cellAttr(1, 5), 0x1E);
+        EXPECT_EQ(screenText(22, 10, 58),
+                  "[ [F1]=Help   [F10]=Save changes   [Esc]=Quit, no changes ]");
+        EXPECT_EQ(cellAttr(22, 10), 0x1E);
+        const std::pair<int, std::string> labels[] = {
+            {1, "Modem Initialization String:"},
+            {3, "Comm port to be used: "},
+            {4, "Initial rate (BPS) at which comm port opened: "},
+            {5, "Autobauding enabled or comm port locked: "},
+            {6, "Text string Quenlor sends to caller when answering call:"},
+            {8, "System Password: "},
+            {9, "Ring/Answer method employed: "},
+            {10, "Number of rings (if Long Ring or Ring Back): "},
+            {11, "Callback number under callback security (None = Not implemented):"},
+            {13, "Touchtone or pulse dialing system: "},
+            {14, "Program name of executable to be run (None = Quenlor exits to DOS)"},
+            {17, "Answer on true ring detect: "},
+        };
+        for (const auto& [row, text] : labels) {
+            EXPECT_EQ(screenText(2 + row, 7, static_cast<int>(text.size())), text) << row;
+            EXPECT_EQ(cellAttr(2 + row, 7), 0x17) << row;
+        }
+    });
+    keys({key::Esc});
+    writeFile("qlconfig", existing);
+    EXPECT_EQ(run({"R"}), 0);
+    EXPECT_EQ(readFile("qlconfig"), existing);
+}
+
+TEST_F(Flow, NewConfigurationWrittenWithF10AndY) {
+    const std::string password = hostConfig.systemPassword;
+    keys({key::Enter, key::F10, ch('Y')});
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(readFile("qlconfig"),
+              dosLines({"ATM0Q0E0V1H0S2=255S10=30S0=0", "COM1:1200", "Autobaud  ",
+                        " * * * Quenlor 6.0 At Your Service * * *", password, "R", "N", "T", "",
+                        "", "", "No   "}));
+}
+
+// N, Esc and F10 at the confirmation go back to the form with the edits
+// kept; Enter and y write at once.
+TEST_F(Flow, ConfirmationAnswers) {
+    struct Case {
+        const char* name;
+        KeyCode answer;
+        bool writesAtOnce;
+    };
+    const Case cases[] = {{"Enter", key::Enter, true},
+                          {"y", ch('y'), true},
+                          {"N", ch('N'), false},
+                          {"n", ch('n'), false},
+                          {"Esc", key::Esc, false},
+                          {"F10", key::F10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        std::filesystem::remove("qlconfig");
+
+        keys({key::Enter, ch('x'), key::F10, c.answer});
+        if (!c.writesAtOnce) {
+            headlessCheck([] {
+                EXPECT_EQ(screenText(at::modemRow, at::modemCol, 4), "XTM0");
+                EXPECT_EQ(screenText(4, 46, 10), "          ");  // confirmation closed
+                EXPECT_FALSE(EditorSession::exists("qlconfig"));
+            });
+            keys({key::F10, ch('Y')});
+        }
+        EXPECT_EQ(run({"N"}), 0);
+        EXPECT_EQ(readFile("qlconfig").substr(0, 30), "XTM0Q0E0V1H0S2=255S10=30S0=0\r\n");
+        EXPECT_EQ(headlessKeysLeft(), 0u);
+    }
+}
+
+TEST_F(Flow, EscLeavesExistingFileUntouched) {
+    writeFile("qlconfig", existing);
+    headlessCheck([] {
+        EXPECT_EQ(screenText(at::modemRow, at::modemCol, 4), "ATZ ");
+        EXPECT_EQ(screenText(9, 16, 49).find("Cannot find"), std::string::npos);
+    });
+    keys({ch('x'), key::Esc});
+    EXPECT_EQ(run({"Re-edit"}), 0);  // only the first character counts
+    EXPECT_EQ(readFile("qlconfig"), existing);
+}
+
+// F10 commits every field, edited or not yet visited; in a pick-list the
+// item under the bar is not applied.
+TEST_F(Flow, F10CompletesTheFormWithAllEdits) {
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> keys;
+        std::string line2;
+    };
+    const Case cases[] = {
+        {"in a field", {ch('x'), key::F10}, "COM1:1200"},
+        {"in the rate pick-list", {ch('x'), key::Enter, key::Esc, key::Down, key::F10},
+         "COM1:1200"},
+        {"after a pick", {ch('x'), key::Enter, key::Esc, key::Down, key::Enter, key::F10},
+         "COM1:2400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        writeFile("qlconfig", existing);
+        headlessKeys(c.keys);
+        headlessCheck([] { EXPECT_NE(screenText(4, 46, 31).find("correct?"), std::string::npos); });
+        keys({ch('Y')});
+        EXPECT_EQ(run({"R"}), 0);
+        std::string want = withLine(withLine(existing, 1, "XTZ"), 2, c.line2);
+        EXPECT_EQ(readFile("qlconfig"), want);
+    }
+}
+
+TEST_F(Flow, TypingFollowsEachFieldsCaseAndMask) {
+    keys({ch('q'), ch('x'), key::Enter, key::Esc, key::Esc, key::Esc});  // to the answer text
+    headlessType("hi");
+    keys({key::Enter});
+    headlessType("secret");
+    headlessCheck([] {
+        EXPECT_EQ(screenText(at::passwordRow, at::passwordCol, 20), std::string(20, ' '));
+        EXPECT_EQ(headlessCursor().column, at::passwordCol + 6);
+    });
+    keys({key::Enter, key::Esc, ch('a')});  // rings field refuses letters
+    headlessCheck([] { EXPECT_EQ(screenText(at::ringsRow, at::ringsCol, 1), "0"); });
+    keys({key::Enter});
+    headlessType("none");
+    keys({key::F10, ch('Y')});
+
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(readFile("qlconfig"),
+              dosLines({"XTM0Q0E0V1H0S2=255S10=30S0=0", "COM1:1200", "Autobaud  ",
+                        "hi * * Quenlor 6.0 At Your Service * * *", "SECRET", "R", "N", "T",
+                        "NONE", "", "", "No   "}));
+}
+
+// The second argument S sends every write through at once; the screens
+// are the same.
+TEST_F(Flow, BiosOutputGivesTheSameScreens) {
+    std::vector<std::string> screens[2];
+    const std::vector<const char*> argsList[2] = {{"N"}, {"N", "S"}};
+    for (int i = 0; i < 2; ++i) {
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        std::vector<std::string>* out = &screens[i];
+        const bool bios = i == 1;
+        keys({ch('q'), key::Enter});
+        headlessCheck([out, bios] {
+            EXPECT_EQ(useBiosOutput, bios);
+            for (int r = 0; r < 25; ++r) out->push_back(screenRow(r));
+        });
+        keys({key::Esc, key::Esc, key::Esc, key::Esc});  // port, rate, autobaud pop-ups, abandon
+        EXPECT_EQ(run(argsList[i]), 0);
+    }
+    ASSERT_EQ(screens[0].size(), 25u);
+    EXPECT_EQ(screens[0], screens[1]);
+}
+
+// A write that fails keeps the old file, says why on stderr and exits 1.
+TEST_F(Flow, FailedWriteReportsAndExitsOne) {
+    std::filesystem::create_directory("qlconfig");
+    writeFile("qlconfig/keep", "x");
+    keys({ch('q'), key::F10, ch('Y')});
+    testing::internal::CaptureStderr();
+    const int code = run({});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err.rfind("quenlor-config: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(readFile("qlconfig/keep"), "x");
+    EXPECT_EQ(headlessKeysLeft(), 0u);
+}
+
+TEST(InfoOption, HelpAndVersionOnlyAsFirstArgument) {
+    struct Case {
+        std::vector<const char*> args;
+        int code;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{"quenlor-config", "--version"}, 0, "quenlor-config "},
+        {{"quenlor-config", "--help"}, 0, nullptr},
+        {{"quenlor-config", "R", "--help"}, -1, ""},
+        {{"quenlor-config", "-"}, -1, ""},
+        {{"quenlor-config"}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "(none)");
+        testing::internal::CaptureStdout();
+        const int code = runInfoOption(static_cast<int>(c.args.size()), c.args.data());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, c.code);
+        if (c.output != nullptr && *c.output != '\0') {
+            // "quenlor-config <version>" on one line
+            EXPECT_EQ(out.rfind(c.output, 0), 0u) << out;
+            EXPECT_GT(out.size(), std::strlen(c.output) + 1) << out;
+            EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+        } else if (c.output != nullptr) {
+            EXPECT_EQ(out, "");
+        } else {
+            for (const char* word : {"Usage:", " R ", " S ", "qlconfig", "CONFIG.HLP", "Exit"}) {
+                EXPECT_NE(out.find(word), std::string::npos) << word;
+            }
+        }
+    }
+}
+
+}  // namespace
