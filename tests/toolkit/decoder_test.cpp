@@ -1,0 +1,241 @@
+#include "toolkit/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Keys = std::vector<KeyCode>;
+
+// Printable form of input bytes, for failure messages.
+std::string shown(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0x1B) {
+            out += "ESC";
+        } else if (b < 0x20 || b >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string names(const Keys& keys) {
+    std::string out;
+    for (KeyCode k : keys) out += (out.empty() ? "" : " ") + keyName(k);
+    return out.empty() ? "(nothing)" : out;
+}
+
+Keys drain(KeyDecoder& decoder) {
+    Keys keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    return keys;
+}
+
+// Feeds the bytes at once, then lets any lone ESC time out.
+Keys decode(std::string_view bytes, std::uint8_t erase = 0x7F) {
+    KeyDecoder decoder(erase);
+    decoder.feed(bytes, 1000);
+    decoder.checkTimeout(1000 + KeyDecoder::escapeTimeoutMs);
+    return drain(decoder);
+}
+
+struct Case {
+    const char* bytes;
+    Keys keys;
+};
+
+void expectAll(const char* family, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(decode(c.bytes)), names(c.keys)) << family << ": " << shown(c.bytes);
+    }
+}
+
+TEST(KeyDecoder, PlainBytes) {
+    expectAll("plain", {
+        {"a", {0x1E61}}, {"A", {0x1E41}}, {".", {key::Period}}, {" ", {0x3920}}, {"~", {0x297E}},
+        {"\r", {key::Enter}}, {"\n", {key::CtrlEnter}}, {"\t", {key::Tab}},
+        {"\x7F", {key::Backspace}}, {"\x08", {key::CtrlBackspace}},
+        {"\x12", {key::CtrlR}}, {"\x14", {key::CtrlT}}, {"\x15", {key::CtrlU}}, {"\x19", {key::CtrlY}},
+        {"\x01", {0x1E01}}, {"\x03", {0x2E03}}, {"\x1A", {0x2C1A}}, {"\x1C", {0x2B1C}},
+        {"ab\r", {0x1E61, 0x3062, key::Enter}},
+    });
+}
+
+TEST(KeyDecoder, EraseByteFollowsTheTerminal) {
+    EXPECT_EQ(names(decode("\x08", 0x08)), names({key::Backspace}));
+    EXPECT_EQ(names(decode("\x7F", 0x08)), names({key::CtrlBackspace}));
+    // Alt-Backspace is Ctrl-Backspace whichever byte erases.
+    EXPECT_EQ(names(decode("\x1B\x7F")), names({key::CtrlBackspace}));
+    EXPECT_EQ(names(decode("\x1B\x08", 0x08)), names({key::CtrlBackspace}));
+}
+
+TEST(KeyDecoder, XtermSequences) {
+    expectAll("xterm", {
+        {"\x1B[A", {key::Up}}, {"\x1B[B", {key::Down}}, {"\x1B[C", {key::Right}}, {"\x1B[D", {key::Left}},
+        {"\x1BOA", {key::Up}}, {"\x1BOD", {key::Left}},  // application cursor keys
+        {"\x1B[H", {key::Home}}, {"\x1B[F", {key::End}}, {"\x1BOH", {key::Home}}, {"\x1BOF", {key::End}},
+        {"\x1BOP", {key::F1}}, {"\x1BOQ", {key::F2}}, {"\x1BOR", {key::F3}}, {"\x1BOS", {key::F4}},
+        {"\x1B[15~", {key::F5}}, {"\x1B[17~", {key::F6}}, {"\x1B[18~", {key::F7}},
+        {"\x1B[19~", {key::F8}}, {"\x1B[20~", {key::F9}}, {"\x1B[21~", {key::F10}},
+        {"\x1B[2~", {key::Ins}}, {"\x1B[3~", {key::Del}}, {"\x1B[5~", {key::PgUp}}, {"\x1B[6~", {key::PgDn}},
+        {"\x1B[Z", {key::ShiftTab}},
+        {"\x1BOM", {key::Enter}},
+    });
+}
+
+TEST(KeyDecoder, XtermModifierForms) {
+    expectAll("xterm modifiers", {
+        {"\x1B[1;5D", {key::CtrlLeft}}, {"\x1B[1;5C", {key::CtrlRight}},
+        {"\x1B[1;5H", {key::CtrlHome}}, {"\x1B[1;5F", {key::CtrlEnd}},
+        {"\x1B[1;6D", {key::CtrlLeft}},             // Ctrl-Shift
+        {"\x1B[1;2A", {key::Up}},                   // Shift on a grey key is the key
+        {"\x1B[1;3B", {0xA000}},                    // Alt-Down
+        {"\x1B[1;5A", {0x8D00}},                    // Ctrl-Up
+        {"\x1B[5;5~", {0x8400}}, {"\x1B[6;5~", {0x7600}}, {"\x1B[3;5~", {0x9300}},
+        {"\x1B[1;2P", {0x5400}}, {"\x1B[1;5P", {0x5E00}}, {"\x1B[1;3S", {0x6B00}},  // Shift-F1, Ctrl-F1, Alt-F4
+        {"\x1B[15;2~", {0x5800}}, {"\x1B[21;5~", {0x6700}}, {"\x1B[21;3~", {0x7100}},
+        {"\x1B[5D", {key::CtrlLeft}}, {"\x1BO5C", {key::CtrlRight}},  // older xterm forms
+    });
+}
+
+TEST(KeyDecoder, Vt220LinuxScreenAndRxvtSequences) {
+    expectAll("VT220", {
+        {"\x1B[1~", {key::Home}}, {"\x1B[4~", {key::End}},  // Find, Select
+        {"\x1B[A", {key::Up}}, {"\x1BOP", {key::F1}}, {"\x1B[17~", {key::F6}},
+    });
+    expectAll("Linux console", {
+        {"\x1B[[A", {key::F1}}, {"\x1B[[B", {key::F2}}, {"\x1B[[C", {key::F3}},
+        {"\x1B[[D", {key::F4}}, {"\x1B[[E", {key::F5}}, {"\x1B[17~", {key::F6}},
+        {"\x1B[1~", {key::Home}}, {"\x1B[4~", {key::End}}, {"\x1B[3~", {key::Del}},
+    });
+    expectAll("screen/tmux", {
+        {"\x1B[1~", {key::Home}}, {"\x1B[4~", {key::End}}, {"\x1BOA", {key::Up}},
+        {"\x1BOP", {key::F1}}, {"\x1B[1;5D", {key::CtrlLeft}}, {"\x1B[Z", {key::ShiftTab}},
+    });
+    expectAll("rxvt", {
+        {"\x1B[7~", {key::Home}}, {"\x1B[8~", {key::End}},
+        {"\x1B[11~", {key::F1}}, {"\x1B[12~", {key::F2}}, {"\x1B[13~", {key::F3}}, {"\x1B[14~", {key::F4}},
+        {"\x1B[7^", {key::CtrlHome}}, {"\x1B[8^", {key::CtrlEnd}}, {"\x1B[11^", {0x5E00}},
+        {"\x1BOd", {key::CtrlLeft}}, {"\x1BOc", {key::CtrlRight}},
+        {"\x1B[d", {key::Left}}, {"\x1B[7$", {key::Home}},  // Shift forms
+    });
+}
+
+TEST(KeyDecoder, SequencesInOneReadSplitWhereTheyEnd) {
+    EXPECT_EQ(names(decode("\x1B[A\x1B[1;5Dx\x1BOP\x1B[[E\r")),
+              names({key::Up, key::CtrlLeft, 0x2D78, key::F1, key::F5, key::Enter}));
+}
+
+TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
+    // Each is followed by 'z', which must come out alone: no Esc, no stray bytes.
+    const char* unknown[] = {
+        "\x1B[23~",          // F11
+        "\x1B[200~",         // bracketed paste start
+        "\x1B[?1;2c",        // device attributes reply
+        "\x1B[<0;12;5M",     // SGR mouse report
+        "\x1B[1;5E",         // keypad 5
+        "\x1B[2 q",          // with an intermediate byte
+        "\x1BOx",            // SS3 with a byte no key uses
+        "\x1Bx", "\x1B.",    // Alt with a key
+        "\x1B[9999999999A",  // parameter out of range
+    };
+    for (const char* bytes : unknown) {
+        EXPECT_EQ(names(decode(std::string(bytes) + "z")), names({0x2C7A})) << shown(bytes);
+    }
+    const std::string noise = "\x1B[" + std::string(100, '1') + "~";
+    EXPECT_EQ(names(decode(noise + "z")), names({0x2C7A})) << "100 parameter digits";
+}
+
+TEST(KeyDecoder, ABrokenSequenceLeavesTheByteThatBrokeIt) {
+    EXPECT_EQ(names(decode("\x1B[1\r")), names({key::Enter}));
+    EXPECT_EQ(names(decode("\x1BO\t")), names({key::Tab}));
+    // ESC ESC: two Esc presses; the second still waits for its timeout.
+    EXPECT_EQ(names(decode("\x1B\x1B")), names({key::Esc, key::Esc}));
+    EXPECT_EQ(names(decode("\x1B\x1B[A")), names({key::Esc, key::Up}));
+}
+
+TEST(KeyDecoder, Utf8IsSwallowedWholeNeverTyped) {
+    expectAll("UTF-8", {
+        {"\xC3\xA9", {}},                              // é
+        {"a\xE2\x82\xAC" "b", {0x1E61, 0x3062}},       // a€b
+        {"\xF0\x9F\x98\x80x", {0x2D78}},               // emoji, then x
+        {"\x80x", {0x2D78}},                           // stray continuation byte
+        {"\xC3x", {0x2D78}},                           // cut short by an ASCII byte
+        {"\xE2\x82\x1B[A", {key::Up}},                 // cut short by a sequence
+        {"\x1B\xC3\xA9x", {0x2D78}},                   // Alt-é
+        {"\xFF\xFEx", {0x2D78}},                       // not UTF-8 at all
+    });
+}
+
+TEST(KeyDecoder, LoneEscTimesOut) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decoder.timeoutIn(0), -1);
+    decoder.feed("\x1B", 0);
+    EXPECT_FALSE(decoder.hasKey());
+    EXPECT_EQ(decoder.timeoutIn(0), 25);
+    EXPECT_EQ(decoder.timeoutIn(20), 5);
+    decoder.checkTimeout(24);
+    EXPECT_FALSE(decoder.hasKey());
+    decoder.checkTimeout(30);  // a 30 ms pause
+    EXPECT_EQ(names(drain(decoder)), names({key::Esc}));
+    EXPECT_EQ(decoder.timeoutIn(30), -1);
+}
+
+TEST(KeyDecoder, EscFollowedWithin25MsIsASequence) {
+    KeyDecoder decoder;
+    decoder.feed("\x1B", 0);
+    decoder.feed("[", 10);
+    EXPECT_EQ(decoder.timeoutIn(10), 25);  // counted from the last byte
+    decoder.feed("A", 20);
+    decoder.checkTimeout(100);
+    EXPECT_EQ(names(drain(decoder)), names({key::Up}));
+}
+
+TEST(KeyDecoder, ByteAfterThePauseEndsTheEscFirst) {
+    // The reader was busy and never asked about the timeout.
+    KeyDecoder decoder;
+    decoder.feed("\x1B", 0);
+    decoder.feed("[", 30);
+    EXPECT_EQ(names(drain(decoder)), names({key::Esc, 0x1A5B}));
+}
+
+TEST(KeyDecoder, HalfASequenceThatStopsIsDropped) {
+    KeyDecoder decoder;
+    decoder.feed("\x1B[1;", 0);
+    decoder.checkTimeout(30);
+    decoder.feed("5D", 40);  // what arrives later is typed keys
+    EXPECT_EQ(names(drain(decoder)), names({0x0635, 0x2044}));
+}
+
+TEST(KeyDecoder, TerminfoSequences) {
+    KeyDecoder decoder;
+    decoder.addSequence("\x1B[M", key::F1);   // a console whose F1 is CSI M
+    decoder.addSequence("\x1B[4~", key::F9);  // terminfo wins over the built-in reading
+    decoder.addSequence("\x7F", key::Del);    // a plain control byte is not taken
+    decoder.addSequence("\x1Bp", key::F2);    // a prefix of the next one
+    decoder.addSequence("\x1Bpq", key::F3);
+    decoder.feed("\x1B[M\x1B[4~\x7F\x1Bpq\x1Bpz\x1B[A", 0);
+    decoder.feed("\x1Bp", 100);
+    decoder.checkTimeout(130);
+    EXPECT_EQ(names(drain(decoder)),
+              names({key::F1, key::F9, key::Backspace, key::F3, key::F2, 0x2C7A, key::Up, key::F2}));
+}
+
+TEST(KeyDecoder, ClearDropsKeysAndHalfSequences) {
+    KeyDecoder decoder;
+    decoder.feed("ab\x1B[", 0);
+    decoder.clear();
+    decoder.feed("A", 1);
+    EXPECT_EQ(names(drain(decoder)), names({0x1E41}));
+}
+
+}  // namespace

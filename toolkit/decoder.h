@@ -1,0 +1,61 @@
+// Terminal input bytes -> PC key codes. Fed bytes with the time they came and
+// asked about timeouts; it never reads and never sleeps, so tests drive it
+// with byte strings and simulated pauses.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "keys.h"
+
+class KeyDecoder {
+public:
+    // A lone ESC becomes Esc once this long passes with no further byte.
+    static constexpr std::uint64_t escapeTimeoutMs = 25;
+
+    // erase: the terminal's erase byte (terminfo kbs), 0x7F or 0x08; the other
+    // one of the two is Ctrl-Backspace.
+    explicit KeyDecoder(std::uint8_t erase = 0x7F);
+
+    // A sequence the terminal description names (terminfo's key strings).
+    // Only strings that start with ESC and have more after it are taken; a
+    // sequence added here wins over the built-in reading of the same bytes.
+    void addSequence(std::string_view bytes, KeyCode code);
+
+    void feed(std::string_view bytes, std::uint64_t nowMs);
+    void feed(std::uint8_t byte, std::uint64_t nowMs);
+
+    // Milliseconds until checkTimeout has work to do; -1 when nothing waits.
+    int timeoutIn(std::uint64_t nowMs) const;
+    // Ends a sequence that has waited escapeTimeoutMs: a lone ESC is Esc,
+    // anything longer is dropped whole.
+    void checkTimeout(std::uint64_t nowMs);
+
+    bool hasKey() const { return !keys_.empty(); }
+    // The oldest decoded key; key::None when there is none.
+    KeyCode takeKey();
+
+    // Drops decoded keys and any half-read sequence.
+    void clear();
+
+private:
+    void plainByte(std::uint8_t byte);
+    void escapeByte(std::uint8_t byte);
+    // Where pending_ stands once its last byte is in.
+    enum class Progress { Incomplete, Complete, Broken };
+    Progress progress() const;
+    void finishSequence();
+    // The key of a complete sequence, key::None for one no key uses.
+    KeyCode sequenceKey(std::string_view sequence);
+    void emit(KeyCode code);
+
+    std::uint8_t erase_;
+    std::map<std::string, KeyCode, std::less<>> extra_;
+    std::deque<KeyCode> keys_;
+    std::string pending_;       // an escape sequence being read, ESC first
+    std::uint64_t lastByteMs_ = 0;
+    int utf8Left_ = 0;          // continuation bytes still to swallow
+};
