@@ -1,0 +1,207 @@
+// The help compiler: the exact bytes it writes, the project's own help texts
+// read back through the help window's reader, each refusal with its line,
+// and the listing of a help file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../help/helpfixture.h"
+#include "help/internal.h"
+#include "tools/helpcompiler.h"
+
+namespace {
+
+struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, Closer>;
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Categories 2 to 14, one line each; extra goes after them.
+std::string formCategories(const std::string& extra = "") {
+    std::string s = "comment line, ^not^ read\n";
+    for (int n = 2; n <= 14; ++n) s += "@category " + std::to_string(n) + " Cat" + std::to_string(n) + "\nText.\n";
+    return s + extra;
+}
+constexpr int formLines = 27;  // the comment and two lines for each of 13 categories
+
+TEST(HelpCompiler, WritesTheExactFormat) {
+    const std::string source = formCategories("@category 30 Keys\nsee ^cat2^, 1^^2\n*p\n\n*P\nlast\n\n\n");
+    std::string out;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(helpCompile(source, "t.txt", out, errors)) << errors.front();
+
+    std::vector<FixtureCategory> expected;
+    for (std::int16_t n = 2; n <= 14; ++n) {
+        expected.push_back({n, "Cat" + std::to_string(n), "Text.\r\n*E\r\n"});
+    }
+    // Blank lines at the end of a page are left out; a page mark is written as "*P".
+    expected.push_back({30, "Keys", "see ^cat2^, 1^^2\r\n*P\r\n*P\r\nlast\r\n*E\r\n"});
+    EXPECT_EQ(out, helpFile(expected, "*I\r\n"));
+}
+
+TEST(HelpCompiler, ProjectHelpTextsReadBackThroughTheReader) {
+    const std::string source = readWhole(TEST_SOURCE_DIR "/../help/CONFIG.TXT");
+    ASSERT_FALSE(source.empty());
+    std::string out;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(helpCompile(source, "CONFIG.TXT", out, errors)) << errors.front();
+    // The build makes the same file.
+    EXPECT_EQ(readWhole(TEST_BINARY_DIR "/CONFIG.HLP"), out);
+
+    TempDirectory dir;
+    TempDirectory::write("CONFIG.HLP", out);
+    File f(std::fopen("CONFIG.HLP", "rb"));
+    ASSERT_TRUE(helpReadHeader(f.get()));
+    std::vector<HelpIndexEntry> entries;
+    HelpIndexEntry e;
+    while (helpReadEntry(f.get(), e) == HelpEntryRead::Entry) entries.push_back(e);
+
+    for (std::int16_t n = 2; n <= 14; ++n) {
+        long start = 0;
+        EXPECT_TRUE(helpLookupNumber(f.get(), n, start)) << n;
+    }
+    int multiPage = 0;
+    for (const HelpIndexEntry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        long start = 0;
+        ASSERT_TRUE(helpLookupName(f.get(), entry.name, start));
+        ASSERT_EQ(start, entry.offset);
+        // Walk the text as the window does: every line one piece, every page
+        // fits, every cross-reference names a category.
+        std::vector<std::string> refs;
+        int pages = 1;
+        int lines = 0;
+        HelpLine line;
+        while (helpReadLine(f.get(), line) > 0 && !helpIsMarker(line, 'E')) {
+            ASSERT_EQ(line.text[line.length - 1], '\n');
+            if (helpIsMarker(line, 'P')) {
+                ++pages;
+                lines = 0;
+                continue;
+            }
+            EXPECT_LE(++lines, 16);
+            std::string_view rest = line.view();
+            for (std::size_t at; (at = rest.find('^')) != std::string_view::npos;) {
+                if (rest[at + 1] == '^') {
+                    rest.remove_prefix(at + 2);
+                    continue;
+                }
+                const std::size_t close = rest.find('^', at + 1);
+                refs.emplace_back(rest.substr(at + 1, close - at - 1));
+                rest.remove_prefix(close + 1);
+            }
+        }
+        ASSERT_TRUE(helpIsMarker(line, 'E'));
+        multiPage += pages > 1;
+        for (const std::string& ref : refs) EXPECT_TRUE(helpLookupName(f.get(), ref, start)) << ref;
+    }
+    EXPECT_GE(multiPage, 3);
+}
+
+TEST(HelpCompiler, RefusesABrokenSourceNamingTheLine) {
+    const int next = formLines + 1;  // first line of extra
+    const std::string line61 = "^Cat2^" + std::string(54, 'x') + "^^" + std::string(2, 'y');
+    std::string seventeen;
+    for (int i = 0; i < 17; ++i) seventeen += "line\n";
+    std::string refs31;
+    for (int i = 0; i < 31; ++i) refs31 += i % 8 == 7 ? "^cat3^\n" : "^cat3^ ";  // 8 a line
+    refs31 += "\n";
+    struct Case {
+        std::string extra;
+        int line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"@category 5 Again\n", next, "category 5 is already defined at line 8"},
+        {"@category 40 cAT7\n", next, "category name \"cAT7\" is already used at line 12"},
+        {"@category 41 " + std::string(30, 'n') + "\n", next, "category name \"" + std::string(30, 'n') + "\" is over 29"},
+        {"@category 42\n", next, "category 42 has no name"},
+        {"@category x7 Name\n", next, "\"x7\" is not a category number"},
+        {"@categories 43 Name\n", next, "unknown directive"},
+        {"@category 44 K\nok\n\nsee ^Nothing^ here\n", next + 3, "cross-reference ^Nothing^ names no category"},
+        {"@category 45 K\n" + seventeen, next + 17, "page over 16 lines"},
+        {"@category 46 K\n" + line61 + "\n" + line61 + "z\n", next + 2, "line of 62 characters"},
+        {"@category 47 K\n" + std::string(40, '^') + std::string(38, 'w') + "\n", next + 1, "line of 78 bytes"},
+        {"@category 48 K\n" + refs31, next + 4, "more than 30 cross-references"},
+        {"@category 49 K\n\tsee ^Cat2^\n", next + 1, "control character before the cross-reference ^Cat2^"},
+        {"@category 50 K\nan ^open caret\n", next + 1, "caret without its pair"},
+        {"@category 51 K\n*End of it\n", next + 1, "a text line may not start with *E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        std::string out = "untouched";
+        std::vector<std::string> errors;
+        EXPECT_FALSE(helpCompile(formCategories(c.extra), "t.txt", out, errors));
+        ASSERT_EQ(errors.size(), 1u) << errors.front();
+        EXPECT_EQ(errors[0].rfind("t.txt:" + std::to_string(c.line) + ": " + c.message, 0), 0u) << errors[0];
+        EXPECT_EQ(out, "untouched");
+    }
+
+    std::string source = formCategories();
+    source.replace(source.find("@category 9 Cat9\nText.\n"), 23, "");
+    std::string out;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(helpCompile(source, "t.txt", out, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "t.txt:" + std::to_string(formLines - 2) +
+                             ": category 9 is missing: the form needs 2 to 14");
+}
+
+TEST(HelpCompiler, ListsTheIndexAndWhatTheWindowCannotReach) {
+    TempDirectory dir;
+    const std::string texts = "one\r\n*P\r\ntwo\r\n*E\r\n";
+    const std::string header = "*I\r\n";
+    const int textAt = static_cast<int>(header.size()) + 4 * 36;
+    TempDirectory::write("ODD.HLP", header + helpEntry(2, "General", textAt) + helpEntry(2, "general", textAt) +
+                                        helpEntry(3, "Far", 100000) + helpEntry(4, "Back", -3) + texts);
+    File f(std::fopen("ODD.HLP", "rb"));
+    std::string report;
+    ASSERT_EQ(helpList(f.get(), "ODD.HLP", report), 0);
+    EXPECT_NE(report.find("     2  General                           " + std::to_string(textAt) + "      2\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("number used before"), std::string::npos);
+    EXPECT_NE(report.find("name used before"), std::string::npos);
+    EXPECT_NE(report.find("offset past the end"), std::string::npos);
+    EXPECT_NE(report.find("negative offset"), std::string::npos);
+    EXPECT_NE(report.find("no terminator"), std::string::npos);
+    EXPECT_NE(report.find("no category 14 for the form"), std::string::npos);
+
+    TempDirectory::write("BAD.HLP", "not a help file\n");
+    File bad(std::fopen("BAD.HLP", "rb"));
+    EXPECT_EQ(helpList(bad.get(), "BAD.HLP", report), 1);
+}
+
+int run(const std::string& arguments) {
+    const int status = std::system((TEST_BINARY_DIR "/quenlor-helpc " + arguments + " 2>/dev/null >/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HelpCompiler, ProgramWritesOnlyAGoodFileAndSaysSoInItsExitCode) {
+    TempDirectory dir;
+    TempDirectory::write("good.txt", formCategories());
+    TempDirectory::write("bad.txt", formCategories("@category 60 K\nsee ^nowhere^\n"));
+    EXPECT_EQ(run("good.txt OUT.HLP"), 0);
+    EXPECT_EQ(run("--list OUT.HLP"), 0);
+    EXPECT_EQ(run("bad.txt BAD.HLP"), 1);
+    EXPECT_FALSE(std::filesystem::exists("BAD.HLP"));
+    EXPECT_FALSE(std::filesystem::exists("BAD.HLP.tmp"));
+    EXPECT_EQ(run("--list good.txt"), 1);
+    EXPECT_EQ(run("missing.txt X.HLP"), 1);
+    EXPECT_EQ(run(""), 2);
+}
+
+}  // namespace
