@@ -122,8 +122,8 @@ TEST_F(Flow, FormWindowLabelsTitleAndKeyLine) {
         EXPECT_EQ(cellAttr(1, 3), 0x1F);
         EXPECT_EQ(screenText(1, 5, 18), "[ Quenlor Configur");
         EXPECT_EQ(cellAttr(1, 5), 0x1E);
-        EXPECT_EQ(screenText(22, 10, 58),
-                  "[ [F1]=Help   [F10]=Save changes   [Esc]=Quit, no changes ]");
+        const std::string keyLine = "[ [F1]=Help   [F10]=Save changes   [Esc]=Quit, no changes ]";
+        EXPECT_EQ(screenText(22, 10, static_cast<int>(keyLine.size())), keyLine);
         EXPECT_EQ(cellAttr(22, 10), 0x1E);
         const std::pair<int, std::string> labels[] = {
             {1, "Modem Initialization String:"},

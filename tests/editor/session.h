@@ -15,9 +15,11 @@
 
 #include "config/config.h"
 #include "editor/editor.h"
+#include "form/internal.h"
 #include "help/help.h"
 #include "toolkit/headless.h"
 #include "toolkit/keys.h"
+#include "toolkit/window.h"
 
 // Screen positions of the form's fields (form window at row 1, column 3).
 namespace at {
@@ -66,6 +68,11 @@ protected:
         try {
             return runEditor(static_cast<int>(args.size()), args.data());
         } catch (const ProgramExit& e) {
+            // The process would end here; release what it would leave behind.
+            while (windowCount() > 0) {
+                while (windowFormSlot() != nullptr) freeForm();
+                windowClose();
+            }
             return e.code;
         }
     }
