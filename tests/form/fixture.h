@@ -56,6 +56,13 @@ class FormTest : public ::testing::Test {
         escapeAllowed = true;
     }
 
+    // A fresh form once the last one has been read.
+    static void ensureForm() {
+        if (windowFormSlot() == nullptr) {
+            ASSERT_EQ(formBegin(0x1B, 0x71), 0);
+        }
+    }
+
     // The running form's current field buffer, for checks inside the script.
     static std::string currentBuffer() { return windowFormSlot()->current->buffer; }
 };
