@@ -32,7 +32,13 @@ Backend* videoBackend() {
 
 int videoInit() {
     videoEnd();
-    active = installed ? std::move(installed) : makeTerminalBackend();
+    // A second start without a new backend reuses the one there is: a test
+    // starts the headless screen, then the program under test starts video.
+    if (installed) {
+        active = std::move(installed);
+    } else if (!active) {
+        active = makeTerminalBackend();
+    }
     if (!active || active->start() != 0) {
         if (active) active->stop();
         active.reset();
