@@ -42,6 +42,14 @@ inline WindowCursor cursorNow() {
 inline std::vector<std::string> events;
 
 class FormTest : public ::testing::Test {
+  public:
+    // A fresh form once the last one has been read.
+    static void ensureForm() {
+        if (windowFormSlot() == nullptr) {
+            ASSERT_EQ(formBegin(0x1B, 0x71), 0);
+        }
+    }
+
   protected:
     void SetUp() override {
         headlessStart();
@@ -54,13 +62,6 @@ class FormTest : public ::testing::Test {
     void TearDown() override {
         saveRequested = 0;
         escapeAllowed = true;
-    }
-
-    // A fresh form once the last one has been read.
-    static void ensureForm() {
-        if (windowFormSlot() == nullptr) {
-            ASSERT_EQ(formBegin(0x1B, 0x71), 0);
-        }
     }
 
     // The running form's current field buffer, for checks inside the script.
