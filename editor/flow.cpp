@@ -66,7 +66,7 @@ bool confirmed() {
     windowShadow(0x07);
     // ESC 'A' 0x3E ('>') switches to the highlight; the backspace leaves the
     // cursor on the proposed Y.
-    windowPuts(" Is this information correct? \x1B" "A>Y\b");
+    windowPuts(" Is this information correct? \033A>Y\b");
     discardTypeahead();
     char answer = windowGetChoice("YyNn", 'Y');
     windowClose();
@@ -75,7 +75,9 @@ bool confirmed() {
 
 }  // namespace
 
-void onSaveKey() { saveRequested = 1; }
+void onSaveKey() {
+    saveRequested = 1;
+}
 
 int runInfoOption(int argc, const char* const* argv) {
     if (argc < 2 || argv[1] == nullptr) return -1;

@@ -21,7 +21,9 @@ const char* stars(std::size_t count) {
     return count == 64 ? s64.c_str() : s65.c_str();
 }
 
-void label(int row, const char* text) { windowPrint(row, 3, labelAttr, text); }
+void label(int row, const char* text) {
+    windowPrint(row, 3, labelAttr, text);
+}
 
 void field(int row, int column, char* member, const char* picture, char conversion,
            FieldCheck check, std::int16_t help, HookFunction pick) {

@@ -44,42 +44,66 @@ int portItem() {
 
 int rateItem() {
     switch (hostConfig.baudRate[1]) {
-        case '0': return 0;
-        case '2': return 1;
-        case '4': return 2;
-        case '6': return 4;
-        case '8': return hostConfig.baudRate[0] == '3' ? 4 : 3;  // 38400 opens on 9600
-        default: return 5;
+        case '0':
+            return 0;
+        case '2':
+            return 1;
+        case '4':
+            return 2;
+        case '6':
+            return 4;
+        case '8':
+            return hostConfig.baudRate[0] == '3' ? 4 : 3;  // 38400 opens on 9600
+        default:
+            return 5;
     }
 }
 
-int autobaudItem() { return hostConfig.autobaudMode[0] == 'L' ? 1 : 0; }
+int autobaudItem() {
+    return hostConfig.autobaudMode[0] == 'L' ? 1 : 0;
+}
 
 int ringMethodItem() {
     switch (hostConfig.ringMethod[1]) {
-        case 'e': return 0;
-        case 'o': return 1;
-        case 'i': return 2;
-        default: return 3;
+        case 'e':
+            return 0;
+        case 'o':
+            return 1;
+        case 'i':
+            return 2;
+        default:
+            return 3;
     }
 }
 
-int dialItem() { return hostConfig.dialMode[0] == 'T' ? 0 : 1; }
+int dialItem() {
+    return hostConfig.dialMode[0] == 'T' ? 0 : 1;
+}
 
-int yesNoItem() { return hostConfig.trueRingDetect[0] == 'Y' ? 0 : 1; }
+int yesNoItem() {
+    return hostConfig.trueRingDetect[0] == 'Y' ? 0 : 1;
+}
 
-const PickList portList{6, 27, 11, 35, portChoices, menuVerticalMoveOnLetter, 7,
-                        openPopup<5, 29>, portItem, true};
-const PickList rateList{7, 51, 14, 59, rateChoices, menuVerticalMoveOnLetter, 7,
-                        openPopup<6, 53>, rateItem, false};
-const PickList autobaudList{8, 46, 11, 58, autobaudChoices, menuVertical, 11,
-                            openPopup<7, 48>, autobaudItem, false};
-const PickList ringMethodList{12, 34, 17, 55, ringMethodChoices, menuVerticalMoveOnLetter, 20,
-                              openPopup<11, 36>, ringMethodItem, false};
-const PickList dialList{16, 40, 19, 49, dialChoices, menuVertical, 7,
-                        openPopup<15, 42>, dialItem, false};
-const PickList yesNoList{20, 33, 23, 41, yesNoChoices, menuVertical, 7,
-                         openPopup<19, 35>, yesNoItem, false};
+const PickList portList{
+    6, 27, 11, 35, portChoices, menuVerticalMoveOnLetter, 7, openPopup<5, 29>, portItem, true};
+const PickList rateList{
+    7, 51, 14, 59, rateChoices, menuVerticalMoveOnLetter, 7, openPopup<6, 53>, rateItem, false};
+const PickList autobaudList{
+    8, 46, 11, 58, autobaudChoices, menuVertical, 11, openPopup<7, 48>, autobaudItem, false};
+const PickList ringMethodList{12,
+                              34,
+                              17,
+                              55,
+                              ringMethodChoices,
+                              menuVerticalMoveOnLetter,
+                              20,
+                              openPopup<11, 36>,
+                              ringMethodItem,
+                              false};
+const PickList dialList{16,       40,   19, 49, dialChoices, menuVertical, 7, openPopup<15, 42>,
+                        dialItem, false};
+const PickList yesNoList{20,        33,   23, 41, yesNoChoices, menuVertical, 7, openPopup<19, 35>,
+                         yesNoItem, false};
 
 void runPickList(const PickList& p) {
     setKeyHook(key::Tab, ignoreKey, key::Esc);  // Tab ends the menu as Esc does
@@ -122,13 +146,27 @@ void runPickList(const PickList& p) {
 
 }  // namespace
 
-void pickPort() { runPickList(portList); }
-void pickRate() { runPickList(rateList); }
-void pickAutobaud() { runPickList(autobaudList); }
-void pickRingMethod() { runPickList(ringMethodList); }
-void pickDialMode() { runPickList(dialList); }
-void pickTrueRing() { runPickList(yesNoList); }
+void pickPort() {
+    runPickList(portList);
+}
+void pickRate() {
+    runPickList(rateList);
+}
+void pickAutobaud() {
+    runPickList(autobaudList);
+}
+void pickRingMethod() {
+    runPickList(ringMethodList);
+}
+void pickDialMode() {
+    runPickList(dialList);
+}
+void pickTrueRing() {
+    runPickList(yesNoList);
+}
 
-void pickListLeave() { setKeyHook(key::Tab, nullptr, key::None); }
+void pickListLeave() {
+    setKeyHook(key::Tab, nullptr, key::None);
+}
 
 void ignoreKey() {}

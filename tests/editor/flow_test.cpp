@@ -7,9 +7,9 @@
 
 namespace {
 
-const std::string existing = dosLines({"ATZ", "COM1:1200", "Autobaud  ",
-                                       " * * * Quenlor 6.0 At Your Service * * *", "SESAME", "R",
-                                       "N", "T", "", "", "", "No   "});
+const std::string existing =
+    dosLines({"ATZ", "COM1:1200", "Autobaud  ", " * * * Quenlor 6.0 At Your Service * * *",
+              "SESAME", "R", "N", "T", "", "", "", "No   "});
 
 std::string withLine(const std::string& file, int number, const std::string& line) {
     std::vector<std::string> lines;
@@ -156,8 +156,8 @@ TEST_F(Flow, NewConfigurationWrittenWithF10AndY) {
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(readFile("qlconfig"),
               dosLines({"ATM0Q0E0V1H0S2=255S10=30S0=0", "COM1:1200", "Autobaud  ",
-                        " * * * Quenlor 6.0 At Your Service * * *", password, "R", "N", "T", "",
-                        "", "", "No   "}));
+                        " * * * Quenlor 6.0 At Your Service * * *", password, "R", "N", "T", "", "",
+                        "", "No   "}));
 }
 
 // N, Esc and F10 at the confirmation go back to the form with the edits
@@ -168,12 +168,9 @@ TEST_F(Flow, ConfirmationAnswers) {
         KeyCode answer;
         bool writesAtOnce;
     };
-    const Case cases[] = {{"Enter", key::Enter, true},
-                          {"y", ch('y'), true},
-                          {"N", ch('N'), false},
-                          {"n", ch('n'), false},
-                          {"Esc", key::Esc, false},
-                          {"F10", key::F10, false}};
+    const Case cases[] = {{"Enter", key::Enter, true}, {"y", ch('y'), true},
+                          {"N", ch('N'), false},       {"n", ch('n'), false},
+                          {"Esc", key::Esc, false},    {"F10", key::F10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         headlessStart();
@@ -217,9 +214,11 @@ TEST_F(Flow, F10CompletesTheFormWithAllEdits) {
     };
     const Case cases[] = {
         {"in a field", {ch('x'), key::F10}, "COM1:1200"},
-        {"in the rate pick-list", {ch('x'), key::Enter, key::Esc, key::Down, key::F10},
+        {"in the rate pick-list",
+         {ch('x'), key::Enter, key::Esc, key::Down, key::F10},
          "COM1:1200"},
-        {"after a pick", {ch('x'), key::Enter, key::Esc, key::Down, key::Enter, key::F10},
+        {"after a pick",
+         {ch('x'), key::Enter, key::Esc, key::Down, key::Enter, key::F10},
          "COM1:2400"},
     };
     for (const Case& c : cases) {
@@ -255,8 +254,8 @@ TEST_F(Flow, TypingFollowsEachFieldsCaseAndMask) {
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(readFile("qlconfig"),
               dosLines({"XTM0Q0E0V1H0S2=255S10=30S0=0", "COM1:1200", "Autobaud  ",
-                        "hi * * Quenlor 6.0 At Your Service * * *", "SECRET", "R", "N", "T",
-                        "NONE", "", "", "No   "}));
+                        "hi * * Quenlor 6.0 At Your Service * * *", "SECRET", "R", "N", "T", "NONE",
+                        "", "", "No   "}));
 }
 
 // The second argument S sends every write through at once; the screens

@@ -71,7 +71,8 @@ TEST_F(Help, F1ShowsTheCategoryInForce) {
         headlessCheck([want] { EXPECT_TRUE(onScreen(want)) << want; });
         keys({key::Esc});
         headlessCheck([&before] {
-            for (int r = 0; r < 25; ++r) EXPECT_EQ(screenRow(r), before[static_cast<std::size_t>(r)]) << r;
+            for (int r = 0; r < 25; ++r)
+                EXPECT_EQ(screenRow(r), before[static_cast<std::size_t>(r)]) << r;
         });
         headlessKeys(c.leave);
         EXPECT_EQ(run({}), 0);

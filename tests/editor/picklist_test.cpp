@@ -20,12 +20,11 @@ const std::vector<KeyCode> toRate = {key::Enter, key::Enter, key::Esc};
 const std::vector<KeyCode> toAutobaud = {key::Enter, key::Enter, key::Esc, key::Esc};
 const std::vector<KeyCode> toRing = {key::Enter, key::Enter, key::Esc,  key::Esc,
                                      key::Esc,   key::Enter, key::Enter};
-const std::vector<KeyCode> toDial = {key::Enter, key::Enter, key::Esc, key::Esc,  key::Esc,
+const std::vector<KeyCode> toDial = {key::Enter, key::Enter, key::Esc, key::Esc,   key::Esc,
                                      key::Enter, key::Enter, key::Esc, key::Enter, key::Enter};
-const std::vector<KeyCode> toTrueRing = {key::Enter, key::Enter, key::Esc, key::Esc,
-                                         key::Esc,   key::Enter, key::Enter, key::Esc,
-                                         key::Enter, key::Enter, key::Esc,   key::Enter,
-                                         key::Enter};
+const std::vector<KeyCode> toTrueRing = {key::Enter, key::Enter, key::Esc,  key::Esc,   key::Esc,
+                                         key::Enter, key::Enter, key::Esc,  key::Enter, key::Enter,
+                                         key::Esc,   key::Enter, key::Enter};
 
 const Popup popups[] = {
     {"port", toPort, 6, 27, 11, 35, 5, 29, 7, &portChoices},
@@ -38,7 +37,9 @@ const Popup popups[] = {
 
 // F10 in the pop-up completes the form; Esc at the confirmation and Esc in
 // the next pass leave without writing.
-void leaveWithoutWriting() { keys({key::F10, key::Esc, key::Esc}); }
+void leaveWithoutWriting() {
+    keys({key::F10, key::Esc, key::Esc});
+}
 
 using PickList = EditorSession;
 
@@ -92,20 +93,13 @@ TEST_F(PickList, InitialItemFollowsTheSetting) {
     };
     HostConfig& c = hostConfig;
     const Case cases[] = {
-        {0, c.commPort, "COM2:", 1},
-        {1, c.baudRate, "300  ", 0},
-        {1, c.baudRate, "2400  ", 2},
-        {1, c.baudRate, "4800 ", 3},
-        {1, c.baudRate, "9600 ", 4},
-        {1, c.baudRate, "38400", 4},
-        {1, c.baudRate, "19200", 5},
-        {1, c.baudRate, "57600", 5},
-        {2, c.autobaudMode, "Lock Port", 1},
-        {3, c.ringMethod, "Long Ring", 1},
-        {3, c.ringMethod, "Ring Back", 2},
-        {3, c.ringMethod, "Triggered Callback", 3},
-        {3, c.ringMethod, "Xyz", 3},
-        {4, c.dialMode, "Pulse ", 1},
+        {0, c.commPort, "COM2:", 1},         {1, c.baudRate, "300  ", 0},
+        {1, c.baudRate, "2400  ", 2},        {1, c.baudRate, "4800 ", 3},
+        {1, c.baudRate, "9600 ", 4},         {1, c.baudRate, "38400", 4},
+        {1, c.baudRate, "19200", 5},         {1, c.baudRate, "57600", 5},
+        {2, c.autobaudMode, "Lock Port", 1}, {3, c.ringMethod, "Long Ring", 1},
+        {3, c.ringMethod, "Ring Back", 2},   {3, c.ringMethod, "Triggered Callback", 3},
+        {3, c.ringMethod, "Xyz", 3},         {4, c.dialMode, "Pulse ", 1},
         {5, c.trueRingDetect, "Yes  ", 0},
     };
     for (const Case& k : cases) {
@@ -206,8 +200,8 @@ TEST_F(PickList, TabLeavesPopupAndIsReleasedAfterwards) {
 
 // A port that no item names makes the port list fail: exit 1, nothing written.
 TEST_F(PickList, UnknownPortEndsTheProgram) {
-    const std::string file = dosLines({"ATZ", "COM5:1200", "Autobaud  ", "", "SESAME", "R", "N",
-                                       "T", "", "", "", "No   "});
+    const std::string file = dosLines(
+        {"ATZ", "COM5:1200", "Autobaud  ", "", "SESAME", "R", "N", "T", "", "", "", "No   "});
     writeFile("qlconfig", file);
     keys({key::Enter});
     EXPECT_EQ(run({"R"}), 1);

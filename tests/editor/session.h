@@ -46,7 +46,7 @@ inline std::string dosLines(std::initializer_list<std::string> lines) {
 }
 
 class EditorSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headlessStart();
         resetHostConfig();
@@ -100,5 +100,9 @@ protected:
     std::filesystem::path oldDir_;
 };
 
-inline void keys(std::initializer_list<KeyCode> k) { headlessKeys(k); }
-inline KeyCode ch(char c) { return keyForChar(c); }
+inline void keys(std::initializer_list<KeyCode> k) {
+    headlessKeys(k);
+}
+inline KeyCode ch(char c) {
+    return keyForChar(c);
+}
