@@ -36,7 +36,7 @@ std::string renderScreenSvg(const CellBuffer& cells, int cursorRow, int cursorCo
     const int height = screenRows * cellHeight;
     std::string out;
     out.reserve(256 * 1024);
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"" + number(width) + "\" height=\"" +
            number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) + "\">\n";
     out += "<style>text{font-family:'DejaVu Sans Mono','Liberation Mono',monospace;"
            "font-size:15px;white-space:pre}</style>\n";
