@@ -60,6 +60,9 @@ class FormTest : public ::testing::Test {
         ASSERT_EQ(formBegin(0x1B, 0x71), 0);
     }
     void TearDown() override {
+        // Forms that a test defined but never read.
+        for (; windowCount() > 0; windowClose())
+            while (windowFormSlot() != nullptr) freeForm();
         saveRequested = 0;
         escapeAllowed = true;
     }
