@@ -316,6 +316,39 @@ TEST_F(HelpWindowTest, MoreThanThirtyCrossReferencesLeaveTheRestAsPlainText) {
     runHelp();
 }
 
+TEST_F(HelpWindowTest, MalformedTextsStayInsideTheWindow) {
+    std::string tall = "^Beta^\r\n";
+    for (int i = 0; i < 17; ++i) tall += "x\r\n";
+    tall += "^Gamma^ below the window\r\n*E\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* bar;  // after End; empty: no menu
+    };
+    const Case cases[] = {
+        // The second piece holds Beta at column 71, past the window's edge.
+        {"long line", std::string(150, 'x') + "^Beta^" + std::string(100, 'y') + "^^^\r\n*E\r\n", ""},
+        {"unpaired carets", "^Beta\r\nnext^ line ^Beta^ ^\r\n*E\r\n", "Beta"},
+        {"below the last row", tall, "Beta"},
+        {"no end line, no line end", "tail", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory::write("CONFIG.HLP", helpFile({{9, "Odd", c.text}, {8, "Beta", "beta\r\n"}}));
+        currentHelpCategory = 9;
+        headlessKeys({key::F1, key::End});
+        check([&] { EXPECT_EQ(barText(), c.bar); });
+        headlessKeys({key::Esc});
+        runHelp();
+    }
+    // An index entry whose text lies past the end of the file: one empty page.
+    TempDirectory::write("CONFIG.HLP", "*I\n" + helpEntry(9, "Far", 5000) + helpTerminator());
+    headlessKeys({key::F1});
+    check([] { expectPage(std::string(62, ' '), "─────────"); });
+    headlessKeys({key::Esc});
+    runHelp();
+}
+
 TEST_F(HelpWindowTest, AWindowThatCannotOpenShowsNothingAndKeepsTheBindings) {
     helpDefinition.borderType = 9;
     currentHelpCategory = 3;
