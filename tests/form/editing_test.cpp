@@ -120,6 +120,9 @@ TEST_F(EditingTest, CaseConversion) {
 TEST_F(EditingTest, NumericField) {
     runEditCases({
         {"999.99", '9', 0, "", typed("12.5"), 15, " 1250", " 12.50", key::Enter},
+        {"999.99", '9', 0, "", typed("12") + Keys{key::KeypadPeriod} + typed("5"), 15, " 1250", " 12.50",
+         key::Enter},
+        {"*.*", 0, 0, "", typed("."), 12, ". ", ".. "},  // not numeric: the period is typed
         // Typing across the point right-justifies the integer part at once.
         {"999.99", '9', 0, "", typed("042"), 14, " 4200", " 42.00", key::Enter},
         // Enter on the first fraction position clears the fraction.

@@ -337,6 +337,19 @@ TEST_F(ReaderTest, RefusingCheckPutsTheCursorOnThePosition) {
     }
 }
 
+// The period key steps right until it crosses the point; a check refusing
+// inside the fraction must not make it step for ever.
+TEST_F(ReaderTest, PeriodStopsWhenTheFieldCannotBeLeft) {
+    checkResult = 5;
+    char n[8] = "1", b[4] = "xyz";
+    ASSERT_EQ(formDefineField(1, 10, n, "999.99", '9', 1, refuseWith, 0), 0);
+    ASSERT_EQ(formDefineField(3, 10, b, "***", 0, 1, nullptr, 0), 0);
+    headlessKeys({key::Right, key::Right, key::Right, key::Period});
+    headlessCheck([] { EXPECT_EQ(cursorNow(), (WindowCursor{1, 15})); });
+    headlessKeys({key::Esc});
+    EXPECT_EQ(formRead(), 1);
+}
+
 TEST_F(ReaderTest, PictureCheckRefusesABlankThatTypingAccepted) {
     char a[4] = "1", b[4] = "xyz";
     ASSERT_EQ(formDefineField(1, 10, a, "##", 0, 1, nullptr, 0), 0);
