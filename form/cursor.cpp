@@ -185,12 +185,22 @@ bool moveToField(InputForm& form, Direction direction) {
     leaveField(form);
     InputField* current = form.current;
     switch (direction) {
-    case Direction::First: form.current = &firstField(form); break;
-    case Direction::Last: form.current = form.fields; break;
-    case Direction::Next: form.current = current->next ? current->next : &firstField(form); break;
-    case Direction::Previous: form.current = current->prev ? current->prev : form.fields; break;
-    case Direction::Above:
-    case Direction::Below: fieldInDirection(form, direction == Direction::Below); break;
+        case Direction::First:
+            form.current = &firstField(form);
+            break;
+        case Direction::Last:
+            form.current = form.fields;
+            break;
+        case Direction::Next:
+            form.current = current->next ? current->next : &firstField(form);
+            break;
+        case Direction::Previous:
+            form.current = current->prev ? current->prev : form.fields;
+            break;
+        case Direction::Above:
+        case Direction::Below:
+            fieldInDirection(form, direction == Direction::Below);
+            break;
     }
     // Keep the cursor inside the current field while the hooks run; callers
     // put it where the move wants it.

@@ -17,9 +17,15 @@ int fail(int code) {
     return code;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isListed(char c, const char* list) { return c != '\0' && std::strchr(list, c) != nullptr; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isListed(char c, const char* list) {
+    return c != '\0' && std::strchr(list, c) != nullptr;
+}
 
 // The widths of the records: positions and decimalPos in 8 bits.
 constexpr int maxLength = 254;
@@ -30,34 +36,51 @@ constexpr int maxWidth = 255;
 int pictureAccepts(char c, char pictureCharacter) {
     const auto u = static_cast<unsigned char>(c);
     switch (pictureCharacter) {
-    case '#': return isDigit(c);
-    case '%': return isDigit(c) || c == ' ';
-    case '*': return u >= 0x20 && u <= 0x7E;
-    case '9': return isDigit(c) || c == '+' || c == '-' || c == '.';
-    case '?': return 1;
-    case 'A':
-    case 'L':
-    case 'M':
-    case 'U': return isLetter(c) || c == ' ';
-    case 'D': return isDigit(c) || c == '-' || c == '/';
-    case 'F': return !isListed(c, "*?;,=+<>|/[]\"");
-    case 'H': return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    case 'P':
-    case 'X': return isLetter(c) || isDigit(c) || c == ' ';
-    case 'T': return isDigit(c) || c == ' ' || c == '(' || c == ')' || c == '-';
-    case 'W': return !isListed(c, ";,=+<>|/[]\"");
-    case 'Y': return c == 'Y' || c == 'N' || c == 'y' || c == 'n';
-    default: return -1;
+        case '#':
+            return isDigit(c);
+        case '%':
+            return isDigit(c) || c == ' ';
+        case '*':
+            return u >= 0x20 && u <= 0x7E;
+        case '9':
+            return isDigit(c) || c == '+' || c == '-' || c == '.';
+        case '?':
+            return 1;
+        case 'A':
+        case 'L':
+        case 'M':
+        case 'U':
+            return isLetter(c) || c == ' ';
+        case 'D':
+            return isDigit(c) || c == '-' || c == '/';
+        case 'F':
+            return !isListed(c, "*?;,=+<>|/[]\"");
+        case 'H':
+            return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+        case 'P':
+        case 'X':
+            return isLetter(c) || isDigit(c) || c == ' ';
+        case 'T':
+            return isDigit(c) || c == ' ' || c == '(' || c == ')' || c == '-';
+        case 'W':
+            return !isListed(c, ";,=+<>|/[]\"");
+        case 'Y':
+            return c == 'Y' || c == 'N' || c == 'y' || c == 'n';
+        default:
+            return -1;
     }
 }
 
 int PictureElement::columns() const {
     switch (kind) {
-    case ElementKind::Input:
-    case ElementKind::Set:
-    case ElementKind::Decimal: return 1;
-    case ElementKind::Literal: return textLength;
-    default: return 0;
+        case ElementKind::Input:
+        case ElementKind::Set:
+        case ElementKind::Decimal:
+            return 1;
+        case ElementKind::Literal:
+            return textLength;
+        default:
+            return 0;
     }
 }
 
@@ -101,7 +124,8 @@ const char* elementBefore(const char* picture, const char* p) {
 bool elementAccepts(const PictureElement& element, char c, bool blankPasses) {
     if (blankPasses && c == ' ') return true;
     if (element.kind == ElementKind::Set) {
-        const bool listed = std::memchr(element.text, c, static_cast<std::size_t>(element.textLength)) != nullptr;
+        const bool listed =
+            std::memchr(element.text, c, static_cast<std::size_t>(element.textLength)) != nullptr;
         return listed != element.excluding;
     }
     return pictureAccepts(c, *element.begin) > 0;
@@ -130,9 +154,13 @@ PictureShape parsePicture(const char* picture) {
     return shape;
 }
 
-bool isNumeric(const InputField& field) { return field.conversion == '9'; }
+bool isNumeric(const InputField& field) {
+    return field.conversion == '9';
+}
 
-bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isWhite(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 bool holdsText(const InputField& field) {
     for (int i = 0; i < field.length; ++i)
@@ -160,23 +188,25 @@ void drawField(InputForm& form, int from, bool asCurrent) {
         const PictureElement e = pictureElement(p);
         const bool drawn = k >= from;
         switch (e.kind) {
-        case ElementKind::Literal:
-            for (int i = 0; i < e.textLength; ++i, ++column)
-                if (drawn) windowPrintChar(field.row, column, attr, e.text[i]);
-            break;
-        case ElementKind::Decimal:
-            if (drawn) windowPrintChar(field.row, column, attr, '.');
-            ++column;
-            break;
-        case ElementKind::Input:
-        case ElementKind::Set: {
-            const bool blank = hidden || (e.kind == ElementKind::Input && *p == 'P');
-            if (drawn) windowPrintChar(field.row, column, attr, blank ? ' ' : field.buffer[k - 1]);
-            ++column;
-            ++k;
-            break;
-        }
-        default: break;
+            case ElementKind::Literal:
+                for (int i = 0; i < e.textLength; ++i, ++column)
+                    if (drawn) windowPrintChar(field.row, column, attr, e.text[i]);
+                break;
+            case ElementKind::Decimal:
+                if (drawn) windowPrintChar(field.row, column, attr, '.');
+                ++column;
+                break;
+            case ElementKind::Input:
+            case ElementKind::Set: {
+                const bool blank = hidden || (e.kind == ElementKind::Input && *p == 'P');
+                if (drawn)
+                    windowPrintChar(field.row, column, attr, blank ? ' ' : field.buffer[k - 1]);
+                ++column;
+                ++k;
+                break;
+            }
+            default:
+                break;
         }
         p = e.end;
     }
@@ -244,15 +274,16 @@ int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr) {
     if (videoMode() == 7) {
         // The other fields show in the reverse of the field being edited.
         const std::uint8_t e = form->editAttr;
-        form->fieldAttr = static_cast<std::uint8_t>((e & 0x88) | ((e & 0x07) << 4) | ((e >> 4) & 0x07));
+        form->fieldAttr =
+            static_cast<std::uint8_t>((e & 0x88) | ((e & 0x07) << 4) | ((e >> 4) & 0x07));
     } else {
         form->fieldAttr = static_cast<std::uint8_t>(fieldAttr);
     }
     return fail(errOk);
 }
 
-int formDefineField(int row, int column, char* dest, const char* picture, char conversion,
-                    int mode, FieldCheck validate, std::int16_t helpCategory) {
+int formDefineField(int row, int column, char* dest, const char* picture, char conversion, int mode,
+                    FieldCheck validate, std::int16_t helpCategory) {
     if (windowCount() == 0) return fail(errNoWindow);
     InputForm* form = windowFormSlot();
     if (form == nullptr) return fail(errNoForm);

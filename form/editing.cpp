@@ -6,10 +6,16 @@
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool startsWord(char c) { return c == ' ' || c == ',' || c == '-' || c == '.' || c == '/' || c == '_'; }
+bool startsWord(char c) {
+    return c == ' ' || c == ',' || c == '-' || c == '.' || c == '/' || c == '_';
+}
 
 // Characters from the cursor to the end of the buffer.
 std::size_t restOfField(const InputForm& form) {

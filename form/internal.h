@@ -21,11 +21,11 @@ PictureShape parsePicture(const char* picture);
 int pictureAccepts(char character, char pictureCharacter);
 
 enum class ElementKind : std::uint8_t {
-    Input,     // one picture character
-    Set,       // '<' ... '>' (accepts the listed characters) or '[' ... ']' (all others)
-    Literal,   // quoted text, shown, never an input position
-    Decimal,   // '.'
-    Blank,     // ' ', ignored
+    Input,    // one picture character
+    Set,      // '<' ... '>' (accepts the listed characters) or '[' ... ']' (all others)
+    Literal,  // quoted text, shown, never an input position
+    Decimal,  // '.'
+    Blank,    // ' ', ignored
     Invalid,
     End,
 };
@@ -37,7 +37,7 @@ struct PictureElement {
     const char* end = nullptr;   // first character after the element
     const char* text = nullptr;  // literal text, or the characters listed in a set
     int textLength = 0;
-    bool excluding = false;      // a '[' set
+    bool excluding = false;  // a '[' set
     int columns() const;
 };
 PictureElement pictureElement(const char* p);

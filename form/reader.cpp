@@ -74,9 +74,15 @@ void onBackspace(FormReader& reader, KeyCode) {
     if (!onFirstPositionOfFirstField(*reader.form)) backspaceStep(*reader.form);
 }
 
-void onCtrlBackspace(FormReader& reader, KeyCode) { deleteWordLeft(*reader.form); }
-void onShiftTab(FormReader& reader, KeyCode) { enterBy(reader, Direction::Previous); }
-void onTab(FormReader& reader, KeyCode) { enterBy(reader, Direction::Next); }
+void onCtrlBackspace(FormReader& reader, KeyCode) {
+    deleteWordLeft(*reader.form);
+}
+void onShiftTab(FormReader& reader, KeyCode) {
+    enterBy(reader, Direction::Previous);
+}
+void onTab(FormReader& reader, KeyCode) {
+    enterBy(reader, Direction::Next);
+}
 
 void onRestore(FormReader& reader, KeyCode) {
     InputForm& form = *reader.form;
@@ -85,10 +91,18 @@ void onRestore(FormReader& reader, KeyCode) {
     drawField(form, 1, true);
 }
 
-void onCtrlT(FormReader& reader, KeyCode) { deleteToNextWord(*reader.form); }
-void onCtrlY(FormReader& reader, KeyCode) { clearToFormEnd(*reader.form); }
-void onCtrlU(FormReader& reader, KeyCode) { clearToFieldEnd(*reader.form); }
-void onCtrlEnter(FormReader& reader, KeyCode) { complete(reader); }
+void onCtrlT(FormReader& reader, KeyCode) {
+    deleteToNextWord(*reader.form);
+}
+void onCtrlY(FormReader& reader, KeyCode) {
+    clearToFormEnd(*reader.form);
+}
+void onCtrlU(FormReader& reader, KeyCode) {
+    clearToFieldEnd(*reader.form);
+}
+void onCtrlEnter(FormReader& reader, KeyCode) {
+    complete(reader);
+}
 
 void onEnter(FormReader& reader, KeyCode) {
     InputForm& form = *reader.form;
@@ -114,12 +128,24 @@ void onPeriod(FormReader& reader, KeyCode code) {
     }
 }
 
-void onHome(FormReader& reader, KeyCode) { cursorToFieldStart(*reader.form); }
-void onUp(FormReader& reader, KeyCode) { moveToField(*reader.form, Direction::Above); }
-void onLeft(FormReader& reader, KeyCode) { cursorLeft(*reader.form); }
-void onRight(FormReader& reader, KeyCode) { cursorRight(*reader.form); }
-void onEnd(FormReader& reader, KeyCode) { cursorToTextEnd(*reader.form); }
-void onDown(FormReader& reader, KeyCode) { moveToField(*reader.form, Direction::Below); }
+void onHome(FormReader& reader, KeyCode) {
+    cursorToFieldStart(*reader.form);
+}
+void onUp(FormReader& reader, KeyCode) {
+    moveToField(*reader.form, Direction::Above);
+}
+void onLeft(FormReader& reader, KeyCode) {
+    cursorLeft(*reader.form);
+}
+void onRight(FormReader& reader, KeyCode) {
+    cursorRight(*reader.form);
+}
+void onEnd(FormReader& reader, KeyCode) {
+    cursorToTextEnd(*reader.form);
+}
+void onDown(FormReader& reader, KeyCode) {
+    moveToField(*reader.form, Direction::Below);
+}
 
 void onIns(FormReader& reader, KeyCode) {
     InputForm& form = *reader.form;
@@ -130,9 +156,15 @@ void onIns(FormReader& reader, KeyCode) {
         showNormalCursor();
 }
 
-void onDel(FormReader& reader, KeyCode) { deleteCharacter(*reader.form); }
-void onCtrlLeft(FormReader& reader, KeyCode) { wordLeft(*reader.form); }
-void onCtrlRight(FormReader& reader, KeyCode) { wordRight(*reader.form); }
+void onDel(FormReader& reader, KeyCode) {
+    deleteCharacter(*reader.form);
+}
+void onCtrlLeft(FormReader& reader, KeyCode) {
+    wordLeft(*reader.form);
+}
+void onCtrlRight(FormReader& reader, KeyCode) {
+    wordRight(*reader.form);
+}
 
 void onCtrlEnd(FormReader& reader, KeyCode) {
     if (moveToField(*reader.form, Direction::Last)) cursorToFieldEnd(*reader.form);

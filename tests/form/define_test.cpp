@@ -34,8 +34,19 @@ TEST(ParsePicture, GivesLengthWidthAndDecimalPosition) {
 
 TEST(ParsePicture, RefusesInvalidPictures) {
     const std::string refused[] = {
-        "##.#.#", "<ab#",  "[ab#", "'abc", "\"abc", "#Q#", "", "'lit'", ".", "   ",
-        "#a",     "#\x80", std::string(255, '*'),  // more positions than a field records
+        "##.#.#",
+        "<ab#",
+        "[ab#",
+        "'abc",
+        "\"abc",
+        "#Q#",
+        "",
+        "'lit'",
+        ".",
+        "   ",
+        "#a",
+        "#\x80",
+        std::string(255, '*'),  // more positions than a field records
     };
     for (const std::string& picture : refused) {
         SCOPED_TRACE(picture);
@@ -52,12 +63,12 @@ TEST(PictureAccepts, FollowsTheTable) {
         int expected;
     };
     const Case cases[] = {
-        {'5', '#', 1},  {' ', '#', 0},  {' ', '%', 1},    {'~', '*', 1},  {'\x7F', '*', 0},
-        {'.', '9', 1},  {'-', '9', 1},  {'a', '9', 0},    {'\x01', '?', 1}, {'z', 'A', 1},
-        {'\x80', 'A', 0}, {'5', 'A', 0}, {'/', 'D', 1},   {'*', 'F', 0},  {'a', 'F', 1},
-        {'*', 'W', 1},  {';', 'W', 0},  {'f', 'H', 1},    {'g', 'H', 0},  {'5', 'P', 1},
-        {'(', 'T', 1},  {'a', 'T', 0},  {'5', 'X', 1},    {'-', 'X', 0},  {'n', 'Y', 1},
-        {'x', 'Y', 0},  {'5', 'U', 0},  {'a', 'Q', -1},   {'a', '.', -1},
+        {'5', '#', 1},    {' ', '#', 0}, {' ', '%', 1},  {'~', '*', 1},    {'\x7F', '*', 0},
+        {'.', '9', 1},    {'-', '9', 1}, {'a', '9', 0},  {'\x01', '?', 1}, {'z', 'A', 1},
+        {'\x80', 'A', 0}, {'5', 'A', 0}, {'/', 'D', 1},  {'*', 'F', 0},    {'a', 'F', 1},
+        {'*', 'W', 1},    {';', 'W', 0}, {'f', 'H', 1},  {'g', 'H', 0},    {'5', 'P', 1},
+        {'(', 'T', 1},    {'a', 'T', 0}, {'5', 'X', 1},  {'-', 'X', 0},    {'n', 'Y', 1},
+        {'x', 'Y', 0},    {'5', 'U', 0}, {'a', 'Q', -1}, {'a', '.', -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("char ") + std::to_string(static_cast<unsigned char>(c.c)) +
@@ -185,17 +196,15 @@ TEST_F(DefineTest, NumericFormatting) {
         const char* expected;
     };
     const Case cases[] = {
-        {"99999", "0012 ", 6, "   12"},
-        {"99999", "00000", 6, "    0"},
-        {"99999", "1 2  ", 6, "   12"},
-        {"99999", "12345", 2, "    1"},
-        {"999.99", "12  5", 6, " 1250"},
-        {"999.99", "00 0 ", 6, "  000"},
+        {"99999", "0012 ", 6, "   12"},  {"99999", "00000", 6, "    0"},
+        {"99999", "1 2  ", 6, "   12"},  {"99999", "12345", 2, "    1"},
+        {"999.99", "12  5", 6, " 1250"}, {"999.99", "00 0 ", 6, "  000"},
         {"999.99", "12 75", 4, " 1200"},  // from the first fraction position
         {"999.99", "1 2 5", 3, "  100"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.picture) + " \"" + c.buffer + "\" from " + std::to_string(c.from));
+        SCOPED_TRACE(std::string(c.picture) + " \"" + c.buffer + "\" from " +
+                     std::to_string(c.from));
         char dest[8] = "";
         ASSERT_EQ(formDefineField(0, 0, dest, c.picture, '9', 0, nullptr, 0), 0);
         InputForm& form = *windowFormSlot();

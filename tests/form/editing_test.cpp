@@ -19,7 +19,9 @@ Keys operator+(Keys a, const Keys& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-Keys times(int n, KeyCode k) { return Keys(static_cast<std::size_t>(n), k); }
+Keys times(int n, KeyCode k) {
+    return Keys(static_cast<std::size_t>(n), k);
+}
 
 std::string keysName(const Keys& keys) {
     std::string s;
@@ -36,9 +38,9 @@ struct EditCase {
     int mode;
     const char* dest;
     Keys keys;
-    int column;           // of the cursor after the keys
-    const char* result;   // the destination once the form has completed
-    const char* screen;   // the field as it shows then
+    int column;          // of the cursor after the keys
+    const char* result;  // the destination once the form has completed
+    const char* screen;  // the field as it shows then
     KeyCode end = key::CtrlEnter;
     bool masked = false;
 };
@@ -68,19 +70,51 @@ TEST_F(EditingTest, KeysThatChangeText) {
         {"***", 0, 1, "abc", Keys{key::End} + typed("XY"), 12, "abY", "abY"},
         {"***", 0, 1, "abc", {key::F5, 0x1E00, 0x0080, 0x007F}, 10, "abc", "abc"},
         {"*****", 0, 1, "abcde", {key::End, key::Backspace}, 13, "abc e", "abc e"},
-        {"*****", 0, 1, "abcde", {key::Right, key::Right, key::Ins, key::Backspace}, 11, "acde ", "acde "},
+        {"*****",
+         0,
+         1,
+         "abcde",
+         {key::Right, key::Right, key::Ins, key::Backspace},
+         11,
+         "acde ",
+         "acde "},
         {"*****", 0, 1, "abcde", {key::Right, key::Del}, 11, "acde ", "acde "},
         {"*****", 0, 1, "abcde", {key::Right, key::Right, key::CtrlU}, 12, "ab   ", "ab   "},
         {"*****", 0, 1, "abcde", typed("XY") + Keys{key::CtrlR}, 12, "abcde", "abcde"},
-        {fifteen.c_str(), 0, 1, "one two three", {key::CtrlT}, 10, "two three      ", "two three      "},
-        {fifteen.c_str(), 0, 1, "one two three", {key::Right, key::Right, key::CtrlT}, 12,
-         "ontwo three    ", "ontwo three    "},
+        {fifteen.c_str(),
+         0,
+         1,
+         "one two three",
+         {key::CtrlT},
+         10,
+         "two three      ",
+         "two three      "},
+        {fifteen.c_str(),
+         0,
+         1,
+         "one two three",
+         {key::Right, key::Right, key::CtrlT},
+         12,
+         "ontwo three    ",
+         "ontwo three    "},
         {fifteen.c_str(), 0, 1, "one two three", times(3, key::Right) + Keys{key::CtrlT}, 13,
          "onetwo three   ", "onetwo three   "},
-        {twelve.c_str(), 0, 1, "one two xyz", {key::CtrlRight, key::CtrlRight, key::CtrlBackspace}, 13,
-         "one     xyz ", "one     xyz "},
-        {twelve.c_str(), 0, 1, "one two xyz",
-         {key::CtrlRight, key::CtrlRight, key::Ins, key::CtrlBackspace}, 13, "onexyz      ", "onexyz      "},
+        {twelve.c_str(),
+         0,
+         1,
+         "one two xyz",
+         {key::CtrlRight, key::CtrlRight, key::CtrlBackspace},
+         13,
+         "one     xyz ",
+         "one     xyz "},
+        {twelve.c_str(),
+         0,
+         1,
+         "one two xyz",
+         {key::CtrlRight, key::CtrlRight, key::Ins, key::CtrlBackspace},
+         13,
+         "onexyz      ",
+         "onexyz      "},
         {ten.c_str(), 0, 1, "ab", {key::End, key::CtrlBackspace}, 10, "          ", "          "},
         {"***", 'P', 1, "xyz", typed("ab"), 12, "abz", "   "},
         {"***", 0, 1, "xyz", typed("ab"), 12, "abz", "   ", key::CtrlEnter, true},
@@ -97,8 +131,21 @@ TEST_F(EditingTest, WordMoves) {
         // which here is the same one.
         {t, 0, 1, "ab cd ef", times(3, key::CtrlRight), 10, "ab cd ef  ", "ab cd ef  "},
         {t, 0, 1, "ab cd ef", {key::End, key::CtrlLeft}, 16, "ab cd ef  ", "ab cd ef  "},
-        {t, 0, 1, "ab cd ef", {key::End, key::CtrlLeft, key::CtrlLeft}, 13, "ab cd ef  ", "ab cd ef  "},
-        {t, 0, 1, "ab cd ef", {key::End, key::CtrlLeft, key::CtrlLeft, key::CtrlLeft}, 10, "ab cd ef  ",
+        {t,
+         0,
+         1,
+         "ab cd ef",
+         {key::End, key::CtrlLeft, key::CtrlLeft},
+         13,
+         "ab cd ef  ",
+         "ab cd ef  "},
+        {t,
+         0,
+         1,
+         "ab cd ef",
+         {key::End, key::CtrlLeft, key::CtrlLeft, key::CtrlLeft},
+         10,
+         "ab cd ef  ",
          "ab cd ef  "},
     });
 }
@@ -120,8 +167,8 @@ TEST_F(EditingTest, CaseConversion) {
 TEST_F(EditingTest, NumericField) {
     runEditCases({
         {"999.99", '9', 0, "", typed("12.5"), 15, " 1250", " 12.50", key::Enter},
-        {"999.99", '9', 0, "", typed("12") + Keys{key::KeypadPeriod} + typed("5"), 15, " 1250", " 12.50",
-         key::Enter},
+        {"999.99", '9', 0, "", typed("12") + Keys{key::KeypadPeriod} + typed("5"), 15, " 1250",
+         " 12.50", key::Enter},
         {"*.*", 0, 0, "", typed("."), 12, ". ", ".. "},  // not numeric: the period is typed
         // Typing across the point right-justifies the integer part at once.
         {"999.99", '9', 0, "", typed("042"), 14, " 4200", " 42.00", key::Enter},
@@ -146,9 +193,10 @@ TEST_F(EditingTest, ModeTwoReplacesOnTheFirstKeyAfterEntry) {
         {Keys{key::Tab} + typed("L"), 11, "L                  "},
         {Keys{key::Tab, key::Right} + typed("L"), 19, "Regular L          "},
         {Keys{key::Enter} + typed("L"), 11, "L                  "},
-        {typed("qL"), 11, "L                  "},             // entered by typing past the end
-        {Keys{key::Right} + typed("L"), 11, "Legular            "},  // Right enters without the check
-        {{key::Tab, key::F5}, 10, "                   "},       // any typing key blanks it
+        {typed("qL"), 11, "L                  "},  // entered by typing past the end
+        {Keys{key::Right} + typed("L"), 11,
+         "Legular            "},                           // Right enters without the check
+        {{key::Tab, key::F5}, 10, "                   "},  // any typing key blanks it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(keysName(c.keys));
@@ -188,8 +236,12 @@ TEST_F(EditingTest, InsertModeEndsWithTheField) {
     EXPECT_STREQ(b, "Qyz");
 }
 
-void logBefore() { events.push_back("before"); }
-void logAfter() { events.push_back("after"); }
+void logBefore() {
+    events.push_back("before");
+}
+void logAfter() {
+    events.push_back("after");
+}
 std::int16_t logCheck(char*) {
     events.push_back("check");
     return 0;

@@ -38,7 +38,9 @@ void stuffLockPort() {
     keyQueuePut(key::CtrlU);
     keyQueuePut(key::Enter);
 }
-void logNextBefore() { events.push_back("before:next"); }
+void logNextBefore() {
+    events.push_back("before:next");
+}
 
 TEST_F(ReaderTest, PickListTextReplacesTheFieldAndMovesOn) {
     char first[4] = "x";
@@ -71,8 +73,12 @@ std::int16_t logPortCheck(char* buffer) {
     events.push_back(std::string("check:") + buffer);
     return 0;
 }
-void logPortAfter() { events.push_back("after:port"); }
-void logRateBefore() { events.push_back("before:rate"); }
+void logPortAfter() {
+    events.push_back("after:port");
+}
+void logRateBefore() {
+    events.push_back("before:rate");
+}
 
 TEST_F(ReaderTest, FillingTheLastPositionRunsTheCheckAndEntersTheNextField) {
     char port[8] = "COM1:";
@@ -224,8 +230,12 @@ TEST_F(UpDownTest, GoesToTheNearestFieldOnTheNearestRow) {
     }
 }
 
-void logBefore() { events.push_back("before"); }
-void logAfter() { events.push_back("after"); }
+void logBefore() {
+    events.push_back("before");
+}
+void logAfter() {
+    events.push_back("after");
+}
 std::int16_t logCheck(char*) {
     events.push_back("check");
     return 0;
@@ -251,7 +261,9 @@ TEST_F(ReaderTest, UpFromTheTopLeavesAndEntersTheSameFieldAgain) {
 
 // ---- Completion and abandonment ------------------------------------------
 
-void requestSave() { saveRequested = 1; }
+void requestSave() {
+    saveRequested = 1;
+}
 
 TEST_F(ReaderTest, EscAbandonsOrCompletes) {
     struct Case {
@@ -312,7 +324,9 @@ TEST_F(ReaderTest, AbandonShowsNumericDestinationsFormatted) {
 // ---- Checks ---------------------------------------------------------------
 
 std::int16_t checkResult = 0;
-std::int16_t refuseWith(char*) { return checkResult; }
+std::int16_t refuseWith(char*) {
+    return checkResult;
+}
 
 TEST_F(ReaderTest, RefusingCheckPutsTheCursorOnThePosition) {
     struct Case {
@@ -330,7 +344,9 @@ TEST_F(ReaderTest, RefusingCheckPutsTheCursorOnThePosition) {
         // Every way out is refused, completion included; Esc still abandons.
         for (KeyCode k : {key::Tab, key::Enter, key::Down, key::CtrlEnter, key::CtrlEnd}) {
             headlessKeys({key::End, k});
-            headlessCheck([&] { EXPECT_EQ(cursorNow(), (WindowCursor{1, c.column})) << keyName(k); });
+            headlessCheck([&] {
+                EXPECT_EQ(cursorNow(), (WindowCursor{1, c.column})) << keyName(k);
+            });
         }
         headlessKeys({key::Esc});
         EXPECT_EQ(formRead(), 1);
