@@ -17,7 +17,9 @@ int helpReadLine(std::FILE* file, HelpLine& line) {
 }
 
 bool helpIsMarker(const HelpLine& line, char letter) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    const auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    };
     return line.length >= 2 && line.text[0] == '*' && lower(line.text[1]) == lower(letter);
 }
 
@@ -31,10 +33,9 @@ bool helpReadHeader(std::FILE* file) {
 HelpEntryRead helpReadEntry(std::FILE* file, HelpIndexEntry& entry) {
     unsigned char raw[helpEntrySize];
     if (std::fread(raw, 1, sizeof raw, file) != sizeof raw) return HelpEntryRead::Short;
-    const std::uint32_t offset = static_cast<std::uint32_t>(raw[32]) |
-                                 static_cast<std::uint32_t>(raw[33]) << 8 |
-                                 static_cast<std::uint32_t>(raw[34]) << 16 |
-                                 static_cast<std::uint32_t>(raw[35]) << 24;
+    const std::uint32_t offset =
+        static_cast<std::uint32_t>(raw[32]) | static_cast<std::uint32_t>(raw[33]) << 8 |
+        static_cast<std::uint32_t>(raw[34]) << 16 | static_cast<std::uint32_t>(raw[35]) << 24;
     entry.offset = static_cast<std::int32_t>(offset);
     entry.number = static_cast<std::int16_t>(raw[0] | raw[1] << 8);
     std::memcpy(entry.name, raw + 2, helpNameSize);

@@ -11,9 +11,10 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: quenlor-helpc SOURCE OUTPUT\n"
-               "       quenlor-helpc --list HELPFILE\n",
-               stderr);
+    std::fputs(
+        "usage: quenlor-helpc SOURCE OUTPUT\n"
+        "       quenlor-helpc --list HELPFILE\n",
+        stderr);
     return 2;
 }
 

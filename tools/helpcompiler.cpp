@@ -41,7 +41,7 @@ struct Category {
 };
 
 class Compiler {
-public:
+  public:
     Compiler(std::string_view sourceName, std::vector<std::string>& errors)
         : sourceName_(sourceName), errors_(errors) {}
 
@@ -55,7 +55,8 @@ public:
             categories_.back().text += "*P\r\n";
             newPage();
         } else if (startsWithMarker(text, 'E')) {
-            error("a text line may not start with *E: the help window would end the category there");
+            error(
+                "a text line may not start with *E: the help window would end the category there");
         } else if (text.empty()) {
             ++blankLines_;  // kept only when text follows on the page
         } else {
@@ -70,7 +71,8 @@ public:
     bool finish(int lastLine, std::string& out) {
         lineNumber_ = lastLine;
         for (int n = helpFirstFormCategory; n <= helpLastFormCategory; ++n) {
-            if (!numbers_.count(n)) error("category " + std::to_string(n) + " is missing: the form needs 2 to 14");
+            if (!numbers_.count(n))
+                error("category " + std::to_string(n) + " is missing: the form needs 2 to 14");
         }
         for (const CrossRefUse& use : crossRefs_) {
             if (!names_.count(folded(use.name))) {
@@ -83,9 +85,10 @@ public:
         return true;
     }
 
-private:
+  private:
     void error(const std::string& message) {
-        errors_.push_back(std::string(sourceName_) + ":" + std::to_string(lineNumber_) + ": " + message);
+        errors_.push_back(std::string(sourceName_) + ":" + std::to_string(lineNumber_) + ": " +
+                          message);
     }
 
     void directive(std::string_view text) {
@@ -99,12 +102,14 @@ private:
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         const std::size_t space = rest.find(' ');
         const std::string_view digits = rest.substr(0, space);
-        std::string_view name = space == std::string_view::npos ? std::string_view{} : rest.substr(space);
+        std::string_view name =
+            space == std::string_view::npos ? std::string_view{} : rest.substr(space);
         while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
 
         int number = 0;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
         // Start a category even when refused, so its text is still checked.
         categories_.push_back({0, std::string(name), {}});
         newPage();
@@ -196,8 +201,8 @@ private:
 
     void write(std::string& out) const {
         const std::string header = "*I\r\n";
-        std::uint32_t offset = static_cast<std::uint32_t>(header.size() +
-                                                          (categories_.size() + 1) * helpEntrySize);
+        std::uint32_t offset =
+            static_cast<std::uint32_t>(header.size() + (categories_.size() + 1) * helpEntrySize);
         out = header;
         for (const Category& c : categories_) {
             putLittleEndian(out, static_cast<std::uint16_t>(c.number), 2);
@@ -218,8 +223,8 @@ private:
     std::string_view sourceName_;
     std::vector<std::string>& errors_;
     std::vector<Category> categories_;
-    std::map<int, int> numbers_;          // number -> line
-    std::map<std::string, int> names_;    // folded name -> line
+    std::map<int, int> numbers_;        // number -> line
+    std::map<std::string, int> names_;  // folded name -> line
     std::vector<CrossRefUse> crossRefs_;
     int lineNumber_ = 0;
     int pageLines_ = 0;
@@ -247,7 +252,8 @@ bool helpCompile(std::string_view source, std::string_view sourceName, std::stri
 int helpList(std::FILE* file, std::string_view fileName, std::string& report) {
     report.clear();
     if (!helpReadHeader(file)) {
-        report = std::string(fileName) + ": the first line does not start with *I; the help window finds no category\n";
+        report = std::string(fileName) +
+                 ": the first line does not start with *I; the help window finds no category\n";
         return 1;
     }
     std::fseek(file, 0, SEEK_END);
@@ -261,7 +267,8 @@ int helpList(std::FILE* file, std::string_view fileName, std::string& report) {
     std::vector<Row> rows;
     HelpIndexEntry entry;
     HelpEntryRead read;
-    while ((read = helpReadEntry(file, entry)) == HelpEntryRead::Entry) rows.push_back({entry, std::ftell(file)});
+    while ((read = helpReadEntry(file, entry)) == HelpEntryRead::Entry)
+        rows.push_back({entry, std::ftell(file)});
 
     report += std::string(fileName) + ": " + std::to_string(rows.size()) + " categories\n";
     report += "number  name                           offset  pages\n";
@@ -278,16 +285,20 @@ int helpList(std::FILE* file, std::string_view fileName, std::string& report) {
                       static_cast<long>(e.offset), pages.c_str());
         report += line;
         if (e.offset < 0) report += "        note: negative offset; the window cannot show it\n";
-        if (e.offset > size) report += "        note: offset past the end of the file; it shows empty\n";
-        if (!e.named) report += "        note: name without its NUL; no cross-reference reaches it\n";
-        if (!numbers.insert(e.number).second) report += "        note: number used before; F1 never shows this one\n";
+        if (e.offset > size)
+            report += "        note: offset past the end of the file; it shows empty\n";
+        if (!e.named)
+            report += "        note: name without its NUL; no cross-reference reaches it\n";
+        if (!numbers.insert(e.number).second)
+            report += "        note: number used before; F1 never shows this one\n";
         if (e.named && !names.insert(folded(e.name)).second) {
             report += "        note: name used before; cross-references never reach this one\n";
         }
     }
     if (read == HelpEntryRead::Short) report += "note: the index has no terminator (offset -1)\n";
     for (int n = helpFirstFormCategory; n <= helpLastFormCategory; ++n) {
-        if (!numbers.count(n)) report += "note: no category " + std::to_string(n) + " for the form\n";
+        if (!numbers.count(n))
+            report += "note: no category " + std::to_string(n) + " for the form\n";
     }
     return 0;
 }

@@ -32,7 +32,7 @@ const std::vector<FixtureCategory> threeCategories = {
 };
 
 class HelpFileTest : public ::testing::Test {
-protected:
+  protected:
     TempDirectory dir;
 };
 
@@ -42,7 +42,8 @@ TEST_F(HelpFileTest, LookupByNumber) {
     const std::string afterTerminator =
         "*I\r\n" + helpTerminator() + helpEntry(9, "Ring", 4) + "text\n";
     // An index that runs out in the middle of an entry.
-    const std::string noTerminator = "*I\n" + helpEntry(2, "General", 200) + helpEntry(9, "R", 0).substr(0, 20);
+    const std::string noTerminator =
+        "*I\n" + helpEntry(2, "General", 200) + helpEntry(9, "R", 0).substr(0, 20);
     struct Case {
         const char* what;
         std::string bytes;
@@ -60,7 +61,8 @@ TEST_F(HelpFileTest, LookupByNumber) {
         {"entry after the terminator", afterTerminator, 9, false, ""},
         {"no terminator", noTerminator, 9, false, ""},
         {"negative offset", "*I\n" + helpEntry(4, "Port", -7) + helpTerminator(), 4, false, ""},
-        {"offset past the end", "*I\n" + helpEntry(4, "Port", 9999) + helpTerminator(), 4, true, ""},
+        {"offset past the end", "*I\n" + helpEntry(4, "Port", 9999) + helpTerminator(), 4, true,
+         ""},
         {"one byte", "*", 2, false, ""},
         {"empty file", "", 2, false, ""},
     };

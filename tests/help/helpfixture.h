@@ -14,7 +14,7 @@
 
 // Makes a fresh directory and works in it until destroyed.
 class TempDirectory {
-public:
+  public:
     TempDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "helptest.XXXXXX").string();
         path_ = mkdtemp(pattern.data());
@@ -34,7 +34,7 @@ public:
         std::fclose(f);
     }
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };

@@ -8,7 +8,7 @@
 namespace {
 
 class HelpStackTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headlessStart();
         helpReset();
@@ -71,7 +71,8 @@ TEST_F(HelpStackTest, PushesAndPopsLastInFirstOut) {
 
 TEST_F(HelpStackTest, TheTwentyFirstPushIsRefusedAndChangesNothing) {
     define();
-    for (std::int16_t i = 0; i < 20; ++i) ASSERT_EQ(helpPushCategory(static_cast<std::int16_t>(100 + i)), errOk);
+    for (std::int16_t i = 0; i < 20; ++i)
+        ASSERT_EQ(helpPushCategory(static_cast<std::int16_t>(100 + i)), errOk);
     EXPECT_EQ(helpPushCategory(7), errHelpStackFull);
     currentHelpCategory = 8;
     EXPECT_EQ(helpPushCurrent(), errHelpStackFull);

@@ -1,6 +1,8 @@
 // The help window, driven through the key reader as the user meets it: F1
 // runs helpShow, the script's keys go to the window, and the key after the
 // window has closed comes back to the test.
+#include "toolkit/window.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "toolkit/error.h"
 #include "toolkit/headless.h"
 #include "toolkit/keys.h"
-#include "toolkit/window.h"
 
 namespace {
 
@@ -43,11 +44,13 @@ void runHelp() {
     EXPECT_EQ(windowCount(), 0);
 }
 
-const std::string threePages = "first page\r\n*P\r\nsecond page\r\n*p ignored\r\nthird page\r\n*E\r\n";
-const std::string crossRefPage = "See ^Alpha^ and ^Beta^.\r\n^Gamma^ here\r\n*P\r\npage two\r\n*E\r\n";
+const std::string threePages =
+    "first page\r\n*P\r\nsecond page\r\n*p ignored\r\nthird page\r\n*E\r\n";
+const std::string crossRefPage =
+    "See ^Alpha^ and ^Beta^.\r\n^Gamma^ here\r\n*P\r\npage two\r\n*E\r\n";
 
 class HelpWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headlessStart();
         helpReset();
@@ -79,7 +82,8 @@ TEST_F(HelpWindowTest, MessagesWithTheirTextsAndPlaces) {
         {"no category", 0, valid, "No help category defined."},
         {"no file", 3, "", "Help file not found:  CONFIG.HLP"},
         {"number not in the index", 11, valid, "Help category not found:  11"},
-        {"header not *I", 3, helpFile({{3, "Three", threePages}}, "I*\r\n"), "Help category not found:  3"},
+        {"header not *I", 3, helpFile({{3, "Three", threePages}}, "I*\r\n"),
+         "Help category not found:  3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,9 +213,10 @@ TEST_F(HelpWindowTest, CrossReferencesBecomeAMenuOnTheirText) {
         const char* bar;
     };
     const Step steps[] = {
-        {key::Right, "Beta"}, {key::Right, "Gamma"}, {key::Right, "Alpha"}, {key::Left, "Gamma"},
-        {key::Up, "Alpha"},   {key::End, "Gamma"},   {key::Home, "Alpha"},  {keyForChar('g'), "Gamma"},
-        {keyForChar('B'), "Beta"}, {key::PgUp, "Beta"}, {key::F1, "Beta"}, {key::Down, "Gamma"},
+        {key::Right, "Beta"}, {key::Right, "Gamma"},      {key::Right, "Alpha"},
+        {key::Left, "Gamma"}, {key::Up, "Alpha"},         {key::End, "Gamma"},
+        {key::Home, "Alpha"}, {keyForChar('g'), "Gamma"}, {keyForChar('B'), "Beta"},
+        {key::PgUp, "Beta"},  {key::F1, "Beta"},          {key::Down, "Gamma"},
     };
     for (const Step& s : steps) {
         headlessKeys({s.key});
@@ -297,7 +302,8 @@ TEST_F(HelpWindowTest, BindingsAreSetAsideWhileHelpIsOpen) {
 
 TEST_F(HelpWindowTest, MoreThanThirtyCrossReferencesLeaveTheRestAsPlainText) {
     std::string text;
-    for (int i = 0; i < 31; ++i) text += "^R" + std::to_string(i % 10) + "^" + (i % 8 == 7 ? "\r\n" : " ");
+    for (int i = 0; i < 31; ++i)
+        text += "^R" + std::to_string(i % 10) + "^" + (i % 8 == 7 ? "\r\n" : " ");
     TempDirectory::write("CONFIG.HLP", helpFile({{9, "Many", text + "\r\n*E\r\n"}}));
     currentHelpCategory = 9;
     headlessKeys({key::F1});
@@ -327,7 +333,8 @@ TEST_F(HelpWindowTest, MalformedTextsStayInsideTheWindow) {
     };
     const Case cases[] = {
         // The second piece holds Beta at column 71, past the window's edge.
-        {"long line", std::string(150, 'x') + "^Beta^" + std::string(100, 'y') + "^^^\r\n*E\r\n", ""},
+        {"long line", std::string(150, 'x') + "^Beta^" + std::string(100, 'y') + "^^^\r\n*E\r\n",
+         ""},
         {"unpaired carets", "^Beta\r\nnext^ line ^Beta^ ^\r\n*E\r\n", "Beta"},
         {"below the last row", tall, "Beta"},
         {"no end line, no line end", "tail", ""},

@@ -2,7 +2,6 @@
 // read back through the help window's reader, each refusal with its line,
 // and the listing of a help file.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <fstream>
@@ -32,13 +31,15 @@ std::string readWhole(const std::string& path) {
 // Categories 2 to 14, one line each; extra goes after them.
 std::string formCategories(const std::string& extra = "") {
     std::string s = "comment line, ^not^ read\n";
-    for (int n = 2; n <= 14; ++n) s += "@category " + std::to_string(n) + " Cat" + std::to_string(n) + "\nText.\n";
+    for (int n = 2; n <= 14; ++n)
+        s += "@category " + std::to_string(n) + " Cat" + std::to_string(n) + "\nText.\n";
     return s + extra;
 }
 constexpr int formLines = 27;  // the comment and two lines for each of 13 categories
 
 TEST(HelpCompiler, WritesTheExactFormat) {
-    const std::string source = formCategories("@category 30 Keys\nsee ^cat2^, 1^^2\n*p\n\n*P\nlast\n\n\n");
+    const std::string source =
+        formCategories("@category 30 Keys\nsee ^cat2^, 1^^2\n*p\n\n*P\nlast\n\n\n");
     std::string out;
     std::vector<std::string> errors;
     ASSERT_TRUE(helpCompile(source, "t.txt", out, errors)) << errors.front();
@@ -127,16 +128,20 @@ TEST(HelpCompiler, RefusesABrokenSourceNamingTheLine) {
     const std::vector<Case> cases = {
         {"@category 5 Again\n", next, "category 5 is already defined at line 8"},
         {"@category 40 cAT7\n", next, "category name \"cAT7\" is already used at line 12"},
-        {"@category 41 " + std::string(30, 'n') + "\n", next, "category name \"" + std::string(30, 'n') + "\" is over 29"},
+        {"@category 41 " + std::string(30, 'n') + "\n", next,
+         "category name \"" + std::string(30, 'n') + "\" is over 29"},
         {"@category 42\n", next, "category 42 has no name"},
         {"@category x7 Name\n", next, "\"x7\" is not a category number"},
         {"@categories 43 Name\n", next, "unknown directive"},
-        {"@category 44 K\nok\n\nsee ^Nothing^ here\n", next + 3, "cross-reference ^Nothing^ names no category"},
+        {"@category 44 K\nok\n\nsee ^Nothing^ here\n", next + 3,
+         "cross-reference ^Nothing^ names no category"},
         {"@category 45 K\n" + seventeen, next + 17, "page over 16 lines"},
         {"@category 46 K\n" + line61 + "\n" + line61 + "z\n", next + 2, "line of 62 characters"},
-        {"@category 47 K\n" + std::string(40, '^') + std::string(38, 'w') + "\n", next + 1, "line of 78 bytes"},
+        {"@category 47 K\n" + std::string(40, '^') + std::string(38, 'w') + "\n", next + 1,
+         "line of 78 bytes"},
         {"@category 48 K\n" + refs31, next + 4, "more than 30 cross-references"},
-        {"@category 49 K\n\tsee ^Cat2^\n", next + 1, "control character before the cross-reference ^Cat2^"},
+        {"@category 49 K\n\tsee ^Cat2^\n", next + 1,
+         "control character before the cross-reference ^Cat2^"},
         {"@category 50 K\nan ^open caret\n", next + 1, "caret without its pair"},
         {"@category 51 K\n*End of it\n", next + 1, "a text line may not start with *E"},
     };
@@ -146,7 +151,8 @@ TEST(HelpCompiler, RefusesABrokenSourceNamingTheLine) {
         std::vector<std::string> errors;
         EXPECT_FALSE(helpCompile(formCategories(c.extra), "t.txt", out, errors));
         ASSERT_EQ(errors.size(), 1u) << errors.front();
-        EXPECT_EQ(errors[0].rfind("t.txt:" + std::to_string(c.line) + ": " + c.message, 0), 0u) << errors[0];
+        EXPECT_EQ(errors[0].rfind("t.txt:" + std::to_string(c.line) + ": " + c.message, 0), 0u)
+            << errors[0];
         EXPECT_EQ(out, "untouched");
     }
 
@@ -165,12 +171,14 @@ TEST(HelpCompiler, ListsTheIndexAndWhatTheWindowCannotReach) {
     const std::string texts = "one\r\n*P\r\ntwo\r\n*E\r\n";
     const std::string header = "*I\r\n";
     const int textAt = static_cast<int>(header.size()) + 4 * 36;
-    TempDirectory::write("ODD.HLP", header + helpEntry(2, "General", textAt) + helpEntry(2, "general", textAt) +
-                                        helpEntry(3, "Far", 100000) + helpEntry(4, "Back", -3) + texts);
+    TempDirectory::write(
+        "ODD.HLP", header + helpEntry(2, "General", textAt) + helpEntry(2, "general", textAt) +
+                       helpEntry(3, "Far", 100000) + helpEntry(4, "Back", -3) + texts);
     File f(std::fopen("ODD.HLP", "rb"));
     std::string report;
     ASSERT_EQ(helpList(f.get(), "ODD.HLP", report), 0);
-    EXPECT_NE(report.find("     2  General                           " + std::to_string(textAt) + "      2\n"),
+    EXPECT_NE(report.find("     2  General                           " + std::to_string(textAt) +
+                          "      2\n"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("number used before"), std::string::npos);
@@ -186,7 +194,8 @@ TEST(HelpCompiler, ListsTheIndexAndWhatTheWindowCannotReach) {
 }
 
 int run(const std::string& arguments) {
-    const int status = std::system((TEST_BINARY_DIR "/quenlor-helpc " + arguments + " 2>/dev/null >/dev/null").c_str());
+    const int status = std::system(
+        (TEST_BINARY_DIR "/quenlor-helpc " + arguments + " 2>/dev/null >/dev/null").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
