@@ -136,6 +136,7 @@ TEST_F(HelpWindowTest, PagesTurnThroughPageMarksAndStopAtBothEnds) {
     headlessKeys({key::PgDn});
     check([] {
         expectPage("second page ", "PgUp/PgDn");
+        EXPECT_EQ(insideAttr(0, 0), 0x03);
         EXPECT_EQ(inside(1, 0, 10), std::string(10, ' '));
     });
     headlessKeys({key::PgDn});
