@@ -129,21 +129,42 @@ char cp437ToAscii(std::uint8_t ch) {
     if (ch >= 0x80 && ch <= 0x9A) return baseLetters[ch - 0x80];
     if (ch >= 0xA0 && ch <= 0xA5) return baseLettersA0[ch - 0xA0];
     switch (ch) {
-    case 0x00:
-    case 0xFF:
-        return ' ';
-    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:
-    case 0xFE:
-        return '#';
-    case 0x10: case 0x1A: return '>';  // ► →
-    case 0x11: case 0x1B: return '<';  // ◄ ←
-    case 0x18: case 0x1E: return '^';  // ↑ ▲
-    case 0x19: case 0x1F: return 'v';  // ↓ ▼
-    case 0x07: case 0xF9: case 0xFA: return '.';  // • ∙ ·
-    case 0xAD: return '!';  // ¡
-    case 0xAE: return '<';  // «
-    case 0xAF: return '>';  // »
-    default:
-        return '?';
+        case 0x00:
+        case 0xFF:
+            return ' ';
+        case 0xB0:
+        case 0xB1:
+        case 0xB2:
+        case 0xDB:
+        case 0xDC:
+        case 0xDD:
+        case 0xDE:
+        case 0xDF:
+        case 0xFE:
+            return '#';
+        case 0x10:
+        case 0x1A:
+            return '>';  // ► →
+        case 0x11:
+        case 0x1B:
+            return '<';  // ◄ ←
+        case 0x18:
+        case 0x1E:
+            return '^';  // ↑ ▲
+        case 0x19:
+        case 0x1F:
+            return 'v';  // ↓ ▼
+        case 0x07:
+        case 0xF9:
+        case 0xFA:
+            return '.';  // • ∙ ·
+        case 0xAD:
+            return '!';  // ¡
+        case 0xAE:
+            return '<';  // «
+        case 0xAF:
+            return '>';  // »
+        default:
+            return '?';
     }
 }

@@ -49,32 +49,62 @@ KeyCode withModifier(const KeyForms& forms, int modifier) {
 // The keys named by a final letter, in CSI and SS3 alike.
 KeyForms letterKey(char final) {
     switch (final) {
-    case 'A': return upKey;
-    case 'B': return downKey;
-    case 'C': return rightKey;
-    case 'D': return leftKey;
-    case 'H': return homeKey;
-    case 'F': return endKey;
-    case 'P': return functionKey(1);
-    case 'Q': return functionKey(2);
-    case 'R': return functionKey(3);
-    case 'S': return functionKey(4);
-    default: return noKey;
+        case 'A':
+            return upKey;
+        case 'B':
+            return downKey;
+        case 'C':
+            return rightKey;
+        case 'D':
+            return leftKey;
+        case 'H':
+            return homeKey;
+        case 'F':
+            return endKey;
+        case 'P':
+            return functionKey(1);
+        case 'Q':
+            return functionKey(2);
+        case 'R':
+            return functionKey(3);
+        case 'S':
+            return functionKey(4);
+        default:
+            return noKey;
     }
 }
 
 // The keys of CSI n ~ (VT220, Linux console, screen; 7 and 8 are rxvt's).
 KeyForms numberedKey(int n) {
     switch (n) {
-    case 1: case 7: return homeKey;
-    case 2: return insKey;
-    case 3: return delKey;
-    case 4: case 8: return endKey;
-    case 5: return pgUpKey;
-    case 6: return pgDnKey;
-    case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11);
-    default: return noKey;
+        case 1:
+        case 7:
+            return homeKey;
+        case 2:
+            return insKey;
+        case 3:
+            return delKey;
+        case 4:
+        case 8:
+            return endKey;
+        case 5:
+            return pgUpKey;
+        case 6:
+            return pgDnKey;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return functionKey(n - 10);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return functionKey(n - 11);
+        default:
+            return noKey;
     }
 }
 
@@ -110,22 +140,29 @@ KeyCode decodeCsi(std::string_view body, char final) {
     std::vector<int> params;
     if (!parseParameters(body, params)) return key::None;
     switch (final) {
-    case 'Z':
-        return key::ShiftTab;
-    case 'a': return upKey.plain;  // rxvt: Shift with the arrows
-    case 'b': return downKey.plain;
-    case 'c': return rightKey.plain;
-    case 'd': return leftKey.plain;
-    case '~': case '^': case '$': case '@': {
-        if (params.empty()) return key::None;
-        int modifier = params.size() >= 2 ? params[1] : 1;
-        if (final == '^') modifier = 5;  // rxvt: Ctrl
-        if (final == '$') modifier = 2;  // rxvt: Shift
-        if (final == '@') modifier = 6;  // rxvt: Ctrl-Shift
-        return withModifier(numberedKey(params[0]), modifier);
-    }
-    default:
-        return withModifier(letterKey(final), letterModifier(params));
+        case 'Z':
+            return key::ShiftTab;
+        case 'a':
+            return upKey.plain;  // rxvt: Shift with the arrows
+        case 'b':
+            return downKey.plain;
+        case 'c':
+            return rightKey.plain;
+        case 'd':
+            return leftKey.plain;
+        case '~':
+        case '^':
+        case '$':
+        case '@': {
+            if (params.empty()) return key::None;
+            int modifier = params.size() >= 2 ? params[1] : 1;
+            if (final == '^') modifier = 5;  // rxvt: Ctrl
+            if (final == '$') modifier = 2;  // rxvt: Shift
+            if (final == '@') modifier = 6;  // rxvt: Ctrl-Shift
+            return withModifier(numberedKey(params[0]), modifier);
+        }
+        default:
+            return withModifier(letterKey(final), letterModifier(params));
     }
 }
 
@@ -133,12 +170,18 @@ KeyCode decodeSs3(std::string_view body, char final) {
     std::vector<int> params;
     if (!parseParameters(body, params)) return key::None;
     switch (final) {
-    case 'M': return key::Enter;  // keypad Enter in application mode
-    case 'a': return upKey.ctrl;  // rxvt: Ctrl with the arrows
-    case 'b': return downKey.ctrl;
-    case 'c': return rightKey.ctrl;
-    case 'd': return leftKey.ctrl;
-    default: return withModifier(letterKey(final), letterModifier(params));
+        case 'M':
+            return key::Enter;  // keypad Enter in application mode
+        case 'a':
+            return upKey.ctrl;  // rxvt: Ctrl with the arrows
+        case 'b':
+            return downKey.ctrl;
+        case 'c':
+            return rightKey.ctrl;
+        case 'd':
+            return leftKey.ctrl;
+        default:
+            return withModifier(letterKey(final), letterModifier(params));
     }
 }
 
@@ -194,16 +237,27 @@ void KeyDecoder::plainByte(std::uint8_t byte) {
     }
     if (byte == erase_) return emit(key::Backspace);
     switch (byte) {
-    case 0x7F: case 0x08: return emit(key::CtrlBackspace);
-    case 0x0D: return emit(key::Enter);
-    case 0x0A: return emit(key::CtrlEnter);
-    case 0x09: return emit(key::Tab);
-    case 0x00: return emit(0x0300);  // Ctrl-@
-    case 0x1C: return emit(0x2B1C);  // Ctrl-backslash
-    case 0x1D: return emit(0x1B1D);  // Ctrl-]
-    case 0x1E: return emit(0x071E);  // Ctrl-^
-    case 0x1F: return emit(0x0C1F);  // Ctrl-_
-    default: break;
+        case 0x7F:
+        case 0x08:
+            return emit(key::CtrlBackspace);
+        case 0x0D:
+            return emit(key::Enter);
+        case 0x0A:
+            return emit(key::CtrlEnter);
+        case 0x09:
+            return emit(key::Tab);
+        case 0x00:
+            return emit(0x0300);  // Ctrl-@
+        case 0x1C:
+            return emit(0x2B1C);  // Ctrl-backslash
+        case 0x1D:
+            return emit(0x1B1D);  // Ctrl-]
+        case 0x1E:
+            return emit(0x071E);  // Ctrl-^
+        case 0x1F:
+            return emit(0x0C1F);  // Ctrl-_
+        default:
+            break;
     }
     if (byte < 0x20) return emit(keyCtrl(static_cast<char>('@' + byte)));
     emit(keyForChar(static_cast<char>(byte)));
@@ -235,18 +289,18 @@ void KeyDecoder::escapeByte(std::uint8_t byte) {
     }
 
     switch (progress()) {
-    case Progress::Incomplete:
-        return;
-    case Progress::Complete:
-        return finishSequence();
-    case Progress::Broken: {
-        // The sequence so far is dropped; the byte that broke it is read as
-        // itself. ESC ESC is two Esc presses in quick succession.
-        const bool escEsc = pending_.size() == 2;
-        pending_.clear();
-        if (escEsc) emit(key::Esc);
-        return plainByte(byte);
-    }
+        case Progress::Incomplete:
+            return;
+        case Progress::Complete:
+            return finishSequence();
+        case Progress::Broken: {
+            // The sequence so far is dropped; the byte that broke it is read as
+            // itself. ESC ESC is two Esc presses in quick succession.
+            const bool escEsc = pending_.size() == 2;
+            pending_.clear();
+            if (escEsc) emit(key::Esc);
+            return plainByte(byte);
+        }
     }
 }
 

@@ -12,7 +12,7 @@
 #include "keys.h"
 
 class KeyDecoder {
-public:
+  public:
     // A lone ESC becomes Esc once this long passes with no further byte.
     static constexpr std::uint64_t escapeTimeoutMs = 25;
 
@@ -41,7 +41,7 @@ public:
     // Drops decoded keys and any half-read sequence.
     void clear();
 
-private:
+  private:
     void plainByte(std::uint8_t byte);
     void escapeByte(std::uint8_t byte);
     // Where pending_ stands once its last byte is in.
@@ -55,7 +55,7 @@ private:
     std::uint8_t erase_;
     std::map<std::string, KeyCode, std::less<>> extra_;
     std::deque<KeyCode> keys_;
-    std::string pending_;       // an escape sequence being read, ESC first
+    std::string pending_;  // an escape sequence being read, ESC first
     std::uint64_t lastByteMs_ = 0;
-    int utf8Left_ = 0;          // continuation bytes still to swallow
+    int utf8Left_ = 0;  // continuation bytes still to swallow
 };

@@ -1,6 +1,574 @@
-// The terminal backend (ncursesw). Not written yet: videoInit reports failure.
+// The terminal backend: the PC screen shown through ncursesw, the keyboard
+// read as raw bytes and decoded here. The only file that includes <curses.h>.
+//
+// Every change made to the terminal is undone by stop(), which runs on every
+// way out: videoEnd, a normal exit (atexit), and the signals that end or
+// suspend the program. Handlers only set flags and wake the poll loop through
+// a pipe; the loop does the restoring.
+#include <curses.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <wchar.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "toolkit/backend.h"
+#include "toolkit/cp437.h"
+#include "toolkit/decoder.h"
+
+namespace {
+
+volatile sig_atomic_t endingSignal = 0;  // SIGTERM, SIGHUP, SIGQUIT, SIGINT
+volatile sig_atomic_t suspendAsked = 0;  // SIGTSTP
+volatile sig_atomic_t continued = 0;     // SIGCONT
+volatile sig_atomic_t resized = 0;       // SIGWINCH
+int wakeRead = -1;
+int wakeWrite = -1;
+
+void onSignal(int sig) {
+    const int savedErrno = errno;
+    switch (sig) {
+        case SIGTSTP:
+            suspendAsked = 1;
+            break;
+        case SIGCONT:
+            continued = 1;
+            break;
+        case SIGWINCH:
+            resized = 1;
+            break;
+        default:
+            endingSignal = sig;
+            break;
+    }
+    if (wakeWrite >= 0) {
+        const char byte = 0;
+        const ssize_t written = write(wakeWrite, &byte, 1);
+        (void)written;  // a full pipe already wakes the loop
+    }
+    errno = savedErrno;
+}
+
+constexpr std::array<int, 7> caughtSignals = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,
+                                              SIGTSTP, SIGCONT, SIGWINCH};
+
+std::uint64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+}
+
+void writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// A terminfo string capability, or null when the terminal has none.
+const char* capability(const char* name) {
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
+const char* programName() {
+    return program_invocation_short_name;
+}
+
+// PC colour number -> ANSI colour number.
+constexpr std::array<short, 8> ansiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class TerminalBackend;
+TerminalBackend* liveTerminal = nullptr;
+void restoreAtExit();
+
+class TerminalBackend final : public Backend {
+  public:
+    ~TerminalBackend() override { stop(); }
+
+    int start() override {
+        if (started_) return 0;
+        if (!isatty(STDIN_FILENO)) return fail("standard input is not a terminal");
+        if (!isatty(STDOUT_FILENO)) return fail("standard output is not a terminal");
+        winsize size{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+            (size.ws_col < screenColumns || size.ws_row < screenRows)) {
+            return tooSmall(size.ws_col, size.ws_row);
+        }
+        // LC_CTYPE only: the character set is all the screen needs, and the
+        // other categories would change how the rest of the program formats.
+        setlocale(LC_CTYPE, "");
+        utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+        int fds[2];
+        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return fail(std::strerror(errno));
+        wakeRead = fds[0];
+        wakeWrite = fds[1];
+        // Before newterm, so that ncurses leaves these signals to us.
+        installHandlers();
+
+        std::fflush(stdout);
+        use_tioctl(TRUE);  // the size is the terminal's, not stale LINES/COLUMNS
+        const char* term = std::getenv("TERM");
+        screen_ = newterm(nullptr, stdout, stdin);
+        if (screen_ == nullptr) {
+            undoStart();
+            return fail(std::string("cannot use the terminal type '") + (term ? term : "") +
+                        "' (TERM)");
+        }
+        if (COLS < screenColumns || LINES < screenRows) {
+            const int columns = COLS, rows = LINES;
+            endwin();
+            delscreen(screen_);
+            screen_ = nullptr;
+            undoStart();
+            return tooSmall(columns, rows);
+        }
+        takeKeyboard();
+
+        const char* noColor = std::getenv("NO_COLOR");
+        monochrome_ = !has_colors() || (noColor != nullptr && noColor[0] != '\0');
+        if (!monochrome_) {
+            start_color();
+            colours16_ = COLORS >= 16;
+        }
+        pairOf_ = {};
+        nextPair_ = 1;
+
+        setShape_ = capability("Ss");
+        resetShape_.clear();
+        if (setShape_ != nullptr) {
+            const char* reset = capability("Se");
+            if (reset == nullptr) reset = tiparm(setShape_, 0);
+            if (reset != nullptr) resetShape_ = reset;
+        }
+        shapeSet_ = false;
+        lastShape_ = CursorShape::Normal;
+
+        learnKeys();
+        erase();
+        shownValid_ = false;
+        started_ = true;
+        liveTerminal = this;
+        static bool atexitDone = false;
+        if (!atexitDone) atexitDone = std::atexit(restoreAtExit) == 0;
+        return 0;
+    }
+
+    void stop() override {
+        if (!started_) return;
+        started_ = false;
+        if (liveTerminal == this) liveTerminal = nullptr;
+        leaveScreen();
+        delscreen(screen_);
+        screen_ = nullptr;
+        undoStart();
+    }
+
+    bool monochrome() const override { return monochrome_; }
+
+    void show(const CellBuffer& cells) override {
+        if (!started_) return;
+        serviceSignals();
+        for (int i = 0; i < screenRows * screenColumns; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            if (shownValid_ && cells[index] == shown_[index]) continue;
+            shown_[index] = cells[index];
+            drawCell(i / screenColumns, i % screenColumns, cells[index]);
+        }
+        shownValid_ = true;
+        refreshWithCursor();
+    }
+
+    void showCell(int row, int column, Cell cell) override {
+        if (!started_ || row < 0 || row >= screenRows || column < 0 || column >= screenColumns)
+            return;
+        shown_[static_cast<std::size_t>(row * screenColumns + column)] = cell;
+        drawCell(row, column, cell);
+        refreshWithCursor();
+    }
+
+    void placeCursor(int row, int column, CursorShape shape) override {
+        cursorRow_ = row;
+        cursorColumn_ = column;
+        cursorShape_ = shape;
+        if (!started_) return;
+        serviceSignals();
+        refreshWithCursor();
+    }
+
+    KeyCode waitKey() override {
+        for (;;) {
+            serviceSignals();
+            if (decoder_.hasKey()) return decoder_.takeKey();
+            waitForInput(decoder_.timeoutIn(nowMs()));
+        }
+    }
+
+    void discardInput() override {
+        if (!started_) return;
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        decoder_.clear();
+    }
+
+    void delay(unsigned milliseconds) override {
+        if (!started_) {
+            poll(nullptr, 0, static_cast<int>(milliseconds));
+            return;
+        }
+        const std::uint64_t end = nowMs() + milliseconds;
+        for (;;) {
+            serviceSignals();
+            const std::uint64_t now = nowMs();
+            if (now >= end) return;
+            int wait = static_cast<int>(end - now);
+            const int escape = decoder_.timeoutIn(now);
+            if (escape >= 0 && escape < wait) wait = escape;
+            waitForInput(wait);  // keys typed meanwhile are kept for waitKey
+        }
+    }
+
+  private:
+    static int fail(const std::string& why) {
+        std::fprintf(stderr, "%s: %s\n", programName(), why.c_str());
+        return 1;
+    }
+
+    static int tooSmall(int columns, int rows) {
+        std::fprintf(stderr, "%s: the terminal is %dx%d; it needs to be at least %dx%d\n",
+                     programName(), columns, rows, screenColumns, screenRows);
+        return 1;
+    }
+
+    void installHandlers() {
+        for (std::size_t i = 0; i < caughtSignals.size(); ++i) {
+            struct sigaction action {};
+            action.sa_handler = onSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            sigaction(caughtSignals[i], nullptr, &oldActions_[i]);
+            // A signal the caller ignores (nohup) stays ignored.
+            if (oldActions_[i].sa_handler == SIG_IGN) continue;
+            sigaction(caughtSignals[i], &action, nullptr);
+        }
+        handlersInstalled_ = true;
+    }
+
+    void restoreHandlers() {
+        if (!handlersInstalled_) return;
+        for (std::size_t i = 0; i < caughtSignals.size(); ++i)
+            sigaction(caughtSignals[i], &oldActions_[i], nullptr);
+        handlersInstalled_ = false;
+    }
+
+    // What start() did before the screen, undone.
+    void undoStart() {
+        restoreHandlers();
+        if (wakeRead >= 0) close(wakeRead);
+        if (wakeWrite >= 0) close(wakeWrite);
+        wakeRead = wakeWrite = -1;
+    }
+
+    void takeKeyboard() {
+        raw();  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
+        noecho();
+        nonl();
+        intrflush(stdscr, FALSE);
+        keypad(stdscr, FALSE);  // the decoder reads the sequences itself
+        meta(stdscr, TRUE);
+        typeahead(-1);  // draw whole screens, even with keys waiting
+        scrollok(stdscr, FALSE);
+        leaveok(stdscr, FALSE);
+        termios modes{};
+        if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+            // Every byte as typed: CR stays CR (Enter), XON/XOFF are keys too.
+            modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF);
+            modes.c_cc[VMIN] = 1;
+            modes.c_cc[VTIME] = 0;
+            tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        }
+        def_prog_mode();
+    }
+
+    void learnKeys() {
+        // terminfo's kbs, else the tty's erase character.
+        std::uint8_t eraseByte = 0x7F;
+        termios modes{};
+        if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VERASE] == 0x08) eraseByte = 0x08;
+        if (const char* kbs = capability("kbs"); kbs != nullptr && kbs[0] != '\0' &&
+                                                 kbs[1] == '\0' &&
+                                                 (kbs[0] == 0x7F || kbs[0] == 0x08)) {
+            eraseByte = static_cast<std::uint8_t>(kbs[0]);
+        }
+        decoder_ = KeyDecoder(eraseByte);
+        struct Named {
+            const char* name;
+            KeyCode code;
+        };
+        static constexpr Named named[] = {
+            {"kf1", key::F1},         {"kf2", key::F2},          {"kf3", key::F3},
+            {"kf4", key::F4},         {"kf5", key::F5},          {"kf6", key::F6},
+            {"kf7", key::F7},         {"kf8", key::F8},          {"kf9", key::F9},
+            {"kf10", key::F10},       {"khome", key::Home},      {"kend", key::End},
+            {"kpp", key::PgUp},       {"knp", key::PgDn},        {"kich1", key::Ins},
+            {"kdch1", key::Del},      {"kcuu1", key::Up},        {"kcud1", key::Down},
+            {"kcub1", key::Left},     {"kcuf1", key::Right},     {"kcbt", key::ShiftTab},
+            {"kLFT5", key::CtrlLeft}, {"kRIT5", key::CtrlRight}, {"kHOM5", key::CtrlHome},
+            {"kEND5", key::CtrlEnd},
+        };
+        for (const Named& n : named) {
+            if (const char* value = capability(n.name)) decoder_.addSequence(value, n.code);
+        }
+    }
+
+    // Gives the terminal back for now (stop, suspend): cursor, modes, screen.
+    void leaveScreen() {
+        curs_set(1);
+        endwin();
+        if (shapeSet_ && !resetShape_.empty()) writeAll(STDOUT_FILENO, resetShape_);
+        shapeSet_ = false;
+    }
+
+    // Attributes and colour pair of a PC attribute byte.
+    void cellStyle(std::uint8_t attr, attr_t& attrs, short& pair) {
+        attrs = A_NORMAL;
+        pair = 0;
+        if (attr & 0x80) attrs |= A_BLINK;
+        if (monochrome_) {
+            if (attr & 0x08) attrs |= A_BOLD;
+            if (attr & 0x70) attrs |= A_REVERSE;
+            return;
+        }
+        const int foreground = attr & 0x0F;
+        short fg = ansiColour[static_cast<std::size_t>(foreground & 7)];
+        if (foreground & 8) {
+            if (colours16_) {
+                fg = static_cast<short>(fg + 8);
+            } else {
+                attrs |= A_BOLD;
+            }
+        }
+        const short bg = ansiColour[static_cast<std::size_t>((attr >> 4) & 7)];
+        pair = pairFor(fg, bg);
+    }
+
+    // Pairs are made as colours are first used; past the terminal's supply
+    // the cell falls back to the default pair rather than failing.
+    short pairFor(short fg, short bg) {
+        short& slot = pairOf_[static_cast<std::size_t>(fg * 8 + bg)];
+        if (slot == 0 && nextPair_ < COLOR_PAIRS && nextPair_ < 0x7FFF) {
+            if (init_pair(static_cast<short>(nextPair_), fg, bg) == OK) {
+                slot = static_cast<short>(nextPair_++);
+            }
+        }
+        return slot;
+    }
+
+    // Only the characters the terminal library is sure are one column wide
+    // go out as themselves; nothing below 0x20 ever does.
+    void drawCell(int row, int column, Cell cell) {
+        if (row >= LINES || column >= COLS) return;  // shrunk: show what fits
+        attr_t attrs;
+        short pair;
+        cellStyle(cell.attr, attrs, pair);
+        std::uint8_t ch = cell.ch;
+        if (monochrome_ && (cell.attr & 0x7F) == 0) ch = ' ';  // black on black
+        if (utf8_) {
+            const auto wide = static_cast<wchar_t>(cp437ToUnicode(ch));
+            wchar_t text[2] = {wide, L'\0'};
+            if (wcwidth(wide) != 1) text[0] = static_cast<wchar_t>(cp437ToAscii(ch));
+            cchar_t out;
+            setcchar(&out, text, attrs, pair, nullptr);
+            mvadd_wch(row, column, &out);
+            return;
+        }
+        mvaddch(row, column, narrowGlyph(ch) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+    }
+
+    static chtype narrowGlyph(std::uint8_t ch) {
+        switch (cp437LineArms(ch)) {
+            case lineLeft | lineRight:
+                return ACS_HLINE;
+            case lineUp | lineDown:
+                return ACS_VLINE;
+            case lineDown | lineRight:
+                return ACS_ULCORNER;
+            case lineDown | lineLeft:
+                return ACS_URCORNER;
+            case lineUp | lineRight:
+                return ACS_LLCORNER;
+            case lineUp | lineLeft:
+                return ACS_LRCORNER;
+            case lineUp | lineDown | lineRight:
+                return ACS_LTEE;
+            case lineUp | lineDown | lineLeft:
+                return ACS_RTEE;
+            case lineDown | lineLeft | lineRight:
+                return ACS_TTEE;
+            case lineUp | lineLeft | lineRight:
+                return ACS_BTEE;
+            case lineUp | lineDown | lineLeft | lineRight:
+                return ACS_PLUS;
+            default:
+                break;
+        }
+        if (ch >= 0xB0 && ch <= 0xB2) return ACS_CKBOARD;
+        if (ch == 0xDB) return ACS_BLOCK;
+        return static_cast<unsigned char>(cp437ToAscii(ch));
+    }
+
+    void refreshWithCursor() {
+        const bool visible = cursorShape_ != CursorShape::Hidden;
+        curs_set(cursorShape_ == CursorShape::Hidden  ? 0
+                 : cursorShape_ == CursorShape::Block ? 2
+                                                      : 1);
+        if (visible && cursorRow_ >= 0 && cursorRow_ < LINES && cursorColumn_ >= 0 &&
+            cursorColumn_ < COLS) {
+            move(cursorRow_, cursorColumn_);
+        }
+        refresh();
+        if (visible && setShape_ != nullptr && (!shapeSet_ || cursorShape_ != lastShape_)) {
+            // DECSCUSR: 4 steady underline, 2 steady block.
+            if (const char* out = tiparm(setShape_, cursorShape_ == CursorShape::Block ? 2 : 4)) {
+                writeAll(STDOUT_FILENO, out);
+                shapeSet_ = true;
+                lastShape_ = cursorShape_;
+            }
+        }
+    }
+
+    // Draws everything again from the cells last shown (resize, continue).
+    void repaint() {
+        clearok(curscr, TRUE);
+        erase();
+        if (shownValid_) {
+            for (int i = 0; i < screenRows * screenColumns; ++i)
+                drawCell(i / screenColumns, i % screenColumns, shown_[static_cast<std::size_t>(i)]);
+        }
+        shapeSet_ = false;
+        refreshWithCursor();
+    }
+
+    void serviceSignals() {
+        if (!started_) return;
+        char drain[64];
+        while (wakeRead >= 0 && read(wakeRead, drain, sizeof drain) > 0) {
+        }
+        if (endingSignal != 0) endBySignal(endingSignal);
+        if (suspendAsked) {
+            suspendAsked = 0;
+            suspend();
+        }
+        if (continued) {
+            // Stopped by something else (SIGSTOP): the shell may have changed the modes.
+            continued = 0;
+            reset_prog_mode();
+            repaint();
+        }
+        if (resized) {
+            resized = 0;
+            winsize size{};
+            if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+                resizeterm(size.ws_row, size.ws_col);
+            repaint();
+        }
+    }
+
+    [[noreturn]] void endBySignal(int sig) {
+        stop();
+        signal(sig, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        raise(sig);
+        std::_Exit(128 + sig);  // not reached: the default action ends the process
+    }
+
+    void suspend() {
+        leaveScreen();
+        struct sigaction ours {};
+        sigaction(SIGTSTP, nullptr, &ours);
+        signal(SIGTSTP, SIG_DFL);
+        raise(SIGTSTP);  // stops here; an orphaned process group just goes on
+        sigaction(SIGTSTP, &ours, nullptr);
+        continued = 0;
+        reset_prog_mode();
+        repaint();
+    }
+
+    // The terminal is gone: end as a hangup would.
+    [[noreturn]] void hangUp() {
+        struct sigaction current {};
+        sigaction(SIGHUP, nullptr, &current);
+        if (current.sa_handler != SIG_IGN) endBySignal(SIGHUP);
+        stop();  // under nohup
+        std::exit(1);
+    }
+
+    void waitForInput(int timeoutMs) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        const int ready = poll(fds, wakeRead >= 0 ? 2 : 1, timeoutMs);
+        if (ready == 0) {
+            decoder_.checkTimeout(nowMs());
+            return;
+        }
+        if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+        unsigned char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            decoder_.feed(
+                std::string_view(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)),
+                nowMs());
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            hangUp();
+        }
+    }
+
+    SCREEN* screen_ = nullptr;
+    bool started_ = false;
+    bool handlersInstalled_ = false;
+    std::array<struct sigaction, caughtSignals.size()> oldActions_{};
+    bool utf8_ = false;
+    bool monochrome_ = false;
+    bool colours16_ = false;
+    std::array<short, 16 * 8> pairOf_{};
+    int nextPair_ = 1;
+    const char* setShape_ = nullptr;
+    std::string resetShape_;
+    bool shapeSet_ = false;
+    CursorShape lastShape_ = CursorShape::Normal;
+    int cursorRow_ = 0;
+    int cursorColumn_ = 0;
+    CursorShape cursorShape_ = CursorShape::Normal;
+    CellBuffer shown_{};
+    bool shownValid_ = false;
+    KeyDecoder decoder_;
+};
+
+void restoreAtExit() {
+    if (liveTerminal != nullptr) liveTerminal->stop();
+}
+
+}  // namespace
 
 std::unique_ptr<Backend> makeTerminalBackend() {
-    return nullptr;
+    return std::make_unique<TerminalBackend>();
 }

@@ -33,11 +33,11 @@ TEST(Cp437, KnownGlyphs) {
         int ch;
         const char* utf8;
     } const cases[] = {
-        {0x00, " "},  {0x01, "☺"}, {0x03, "♥"}, {0x10, "►"}, {0x1A, "→"}, {0x1F, "▼"},
-        {'A', "A"},   {'~', "~"},  {0x7F, "⌂"}, {0x80, "Ç"}, {0x9E, "₧"}, {0xB0, "░"},
-        {0xB3, "│"},  {0xBA, "║"}, {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"}, {0xD8, "╪"},
-        {0xDA, "┌"},  {0xDB, "█"}, {0xDF, "▀"}, {0xE0, "α"}, {0xE1, "ß"}, {0xFE, "■"},
-        {0xFF, "\u00A0"},
+        {0x00, " "}, {0x01, "☺"}, {0x03, "♥"}, {0x10, "►"}, {0x1A, "→"},
+        {0x1F, "▼"}, {'A', "A"},  {'~', "~"},  {0x7F, "⌂"}, {0x80, "Ç"},
+        {0x9E, "₧"}, {0xB0, "░"}, {0xB3, "│"}, {0xBA, "║"}, {0xC4, "─"},
+        {0xC9, "╔"}, {0xCD, "═"}, {0xD8, "╪"}, {0xDA, "┌"}, {0xDB, "█"},
+        {0xDF, "▀"}, {0xE0, "α"}, {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\u00A0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cp437ToUtf8(static_cast<std::uint8_t>(c.ch)), c.utf8) << hex(c.ch);
@@ -47,7 +47,8 @@ TEST(Cp437, KnownGlyphs) {
 TEST(Cp437, Utf8EncodesTheUnicodeOfEveryCode) {
     for (int ch = 0; ch < 256; ++ch) {
         const auto code = static_cast<std::uint8_t>(ch);
-        EXPECT_EQ(decodeUtf8(cp437ToUtf8(code)), static_cast<long>(cp437ToUnicode(code))) << hex(ch);
+        EXPECT_EQ(decodeUtf8(cp437ToUtf8(code)), static_cast<long>(cp437ToUnicode(code)))
+            << hex(ch);
     }
 }
 
@@ -56,12 +57,12 @@ TEST(Cp437, AsciiFallback) {
         int ch;
         char ascii;
     } const cases[] = {
-        {'a', 'a'}, {' ', ' '}, {0x00, ' '}, {0xFF, ' '},   // blanks stay blank
+        {'a', 'a'},  {' ', ' '},  {0x00, ' '}, {0xFF, ' '},  // blanks stay blank
         {0xC4, '-'}, {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'},  // lines
         {0xDA, '+'}, {0xBB, '+'}, {0xC5, '+'}, {0xCA, '+'}, {0xB5, '+'},
-        {0xB0, '#'}, {0xDB, '#'}, {0xDC, '#'},               // blocks
-        {0x80, 'C'}, {0x82, 'e'}, {0x8E, 'A'}, {0x9A, 'U'}, {0xA4, 'n'}, {0xA5, 'N'},
-        {0x1B, '<'}, {0x7F, '?'}, {0xE3, '?'}, {0x0D, '?'},
+        {0xB0, '#'}, {0xDB, '#'}, {0xDC, '#'},  // blocks
+        {0x80, 'C'}, {0x82, 'e'}, {0x8E, 'A'}, {0x9A, 'U'}, {0xA4, 'n'},
+        {0xA5, 'N'}, {0x1B, '<'}, {0x7F, '?'}, {0xE3, '?'}, {0x0D, '?'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cp437ToAscii(static_cast<std::uint8_t>(c.ch)), c.ascii) << hex(c.ch);
@@ -84,10 +85,10 @@ TEST(Cp437, NoCodeGivesAControlByte) {
 }
 
 TEST(Cp437, LineArms) {
-    EXPECT_EQ(cp437LineArms(0xDA), lineDown | lineRight);  // ┌
-    EXPECT_EQ(cp437LineArms(0xBC), lineUp | lineLeft);     // ╝
+    EXPECT_EQ(cp437LineArms(0xDA), lineDown | lineRight);             // ┌
+    EXPECT_EQ(cp437LineArms(0xBC), lineUp | lineLeft);                // ╝
     EXPECT_EQ(cp437LineArms(0xCB), lineDown | lineLeft | lineRight);  // ╦
-    EXPECT_EQ(cp437LineArms(0xB2), 0);                     // ▓ is no line
+    EXPECT_EQ(cp437LineArms(0xB2), 0);                                // ▓ is no line
     EXPECT_EQ(cp437LineArms(0xDB), 0);
     EXPECT_EQ(cp437LineArms('-'), 0);
 }

@@ -59,6 +59,7 @@ void expectAll(const char* family, const std::vector<Case>& cases) {
     }
 }
 
+// clang-format off
 TEST(KeyDecoder, PlainBytes) {
     expectAll("plain", {
         {"a", {0x1E61}}, {"A", {0x1E41}}, {".", {key::Period}}, {" ", {0x3920}}, {"~", {0x297E}},
@@ -130,6 +131,8 @@ TEST(KeyDecoder, Vt220LinuxScreenAndRxvtSequences) {
     });
 }
 
+// clang-format on
+
 TEST(KeyDecoder, SequencesInOneReadSplitWhereTheyEnd) {
     EXPECT_EQ(names(decode("\x1B[A\x1B[1;5Dx\x1BOP\x1B[[E\r")),
               names({key::Up, key::CtrlLeft, 0x2D78, key::F1, key::F5, key::Enter}));
@@ -145,7 +148,8 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
         "\x1B[1;5E",         // keypad 5
         "\x1B[2 q",          // with an intermediate byte
         "\x1BOx",            // SS3 with a byte no key uses
-        "\x1Bx", "\x1B.",    // Alt with a key
+        "\x1Bx",             // Alt-x
+        "\x1B.",             // Alt-.
         "\x1B[9999999999A",  // parameter out of range
     };
     for (const char* bytes : unknown) {
@@ -163,6 +167,7 @@ TEST(KeyDecoder, ABrokenSequenceLeavesTheByteThatBrokeIt) {
     EXPECT_EQ(names(decode("\x1B\x1B[A")), names({key::Esc, key::Up}));
 }
 
+// clang-format off
 TEST(KeyDecoder, Utf8IsSwallowedWholeNeverTyped) {
     expectAll("UTF-8", {
         {"\xC3\xA9", {}},                              // é
@@ -175,6 +180,8 @@ TEST(KeyDecoder, Utf8IsSwallowedWholeNeverTyped) {
         {"\xFF\xFEx", {0x2D78}},                       // not UTF-8 at all
     });
 }
+
+// clang-format on
 
 TEST(KeyDecoder, LoneEscTimesOut) {
     KeyDecoder decoder;
@@ -226,8 +233,8 @@ TEST(KeyDecoder, TerminfoSequences) {
     decoder.feed("\x1B[M\x1B[4~\x7F\x1Bpq\x1Bpz\x1B[A", 0);
     decoder.feed("\x1Bp", 100);
     decoder.checkTimeout(130);
-    EXPECT_EQ(names(drain(decoder)),
-              names({key::F1, key::F9, key::Backspace, key::F3, key::F2, 0x2C7A, key::Up, key::F2}));
+    EXPECT_EQ(names(drain(decoder)), names({key::F1, key::F9, key::Backspace, key::F3, key::F2,
+                                            0x2C7A, key::Up, key::F2}));
 }
 
 TEST(KeyDecoder, ClearDropsKeysAndHalfSequences) {
