@@ -18,7 +18,12 @@
 #     the program itself. `stty -a` of the pane is saved before it starts and
 #     after it ends, and the pane stays after exit so its status can be read.
 #     Only one session at a time: call e2e_stop before starting another.
-#   e2e_send KEY...               tmux key names: Enter Escape F1 Up C-u BSpace
+#     Its stderr goes to a file (e2e_stderr); an interactive shell that must
+#     show its prompt takes "2>/dev/tty".
+#   e2e_send KEY...               tmux key names: Enter Escape F1 Up C-u BSpace.
+#                                 Send Escape alone and wait for what it does
+#                                 before the next key: a key within 25 ms of
+#                                 it makes an Alt sequence, which is ignored
 #   e2e_type TEXT                 TEXT literally, one key per character
 #   e2e_wait_for TEXT [SECONDS]   waits until the pane shows TEXT (fixed
 #                                 string, default 10 s); fails the story with
@@ -30,6 +35,8 @@
 #   e2e_resize COLSxROWS          resizes the pane (the program gets SIGWINCH)
 #   e2e_pid                       prints the program's process id
 #   e2e_signal SIG                sends SIG (TERM, HUP, ...) to the program
+#   e2e_child_pid                 prints the pid of the program's first child
+#                                 (a job started from a shell in the pane)
 #   e2e_wait_exit [SECONDS]       waits for the program to end and sets
 #                                 E2E_STATUS to its exit status (128+n after
 #                                 signal n); fails the story if it never ends
@@ -110,6 +117,8 @@ e2e_start() {
         for e in "${envs[@]}"; do
             echo "export ${e%%=*}=$(_e2e_quote "${e#*=}")"
         done
+        # tmux applies the new pane size a moment after the command starts.
+        echo "i=0; while [ \"\$(stty size 2>/dev/null)\" != '${size#*x} ${size%x*}' ] && [ \$i -lt 500 ]; do sleep 0.01; i=\$((i + 1)); done"
         echo "stty -a >$(_e2e_quote "$E2E_RUN/stty.before") 2>&1"
         echo "sh $(_e2e_quote "$E2E_RUN/child.sh") 2>$(_e2e_quote "$E2E_RUN/stderr")"
         echo "status=\$?"
@@ -185,6 +194,24 @@ e2e_pid() {
 
 e2e_signal() {
     kill -s "$1" "$(e2e_pid)" || e2e_fail "could not send $1"
+}
+
+e2e_child_pid() {
+    local parent stat
+    parent=$(e2e_pid)
+    for stat in /proc/[0-9]*/stat; do
+        # Field 4 is the parent; the name in field 2 may hold spaces.
+        local rest
+        rest=$(cat "$stat" 2>/dev/null) || continue
+        rest=${rest##*) }
+        set -- $rest
+        if [ "$2" = "$parent" ]; then
+            stat=${stat#/proc/}
+            echo "${stat%/stat}"
+            return 0
+        fi
+    done
+    return 1
 }
 
 e2e_wait_exit() {
