@@ -49,11 +49,13 @@ char* trimRight(char* text);
 char* cutAtNewline(char* text);
 
 // Writes the twelve lines to "qlconfig" in the current directory through a
-// temporary file renamed over it. Returns 0, or nonzero with the old file
-// untouched and configFileError() saying why.
+// temporary file renamed over it. Trims modemInit, answerText, callbackNumber
+// and the program lines and cuts systemPassword at its first blank, in place,
+// first. Returns 0, or nonzero with the old file untouched and
+// configFileError() saying why.
 int writeConfigFile();
 // Overwrites the members from "qlconfig". Returns 0, or nonzero when the file
-// cannot be opened (nothing changed).
+// cannot be opened or read (nothing changed).
 int readConfigFile();
 // One line saying why the last write or read failed.
 const std::string& configFileError();

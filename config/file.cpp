@@ -121,7 +121,7 @@ void syncDirectory() {
 // The file as a DOS text-mode read sees it: CR LF arrives as LF, and Ctrl-Z
 // ends the file.
 class DosTextReader {
-public:
+  public:
     explicit DosTextReader(std::FILE* file) : file_(file) {}
 
     int get() {
@@ -161,7 +161,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::FILE* file_;
     int held_ = EOF;
     bool ended_ = false;
@@ -197,18 +197,18 @@ void parsePortLine(HostConfig& config, const char* line) {
 
 void parseRingCode(HostConfig& config, char* line) {
     switch (line[0]) {
-    case 'R':
-        copyText(config.ringMethod, "Regular");
-        break;
-    case 'L':
-    case 'B':
-        copyText(config.ringMethod, line[0] == 'L' ? "Long Ring" : "Ring Back");
-        copyText(config.ringCount, cutAtNewline(line + 1), 1);
-        break;
-    default:
-        // The count written after 'T' is not read back.
-        copyText(config.ringMethod, "Triggered Callback");
-        break;
+        case 'R':
+            copyText(config.ringMethod, "Regular");
+            break;
+        case 'L':
+        case 'B':
+            copyText(config.ringMethod, line[0] == 'L' ? "Long Ring" : "Ring Back");
+            copyText(config.ringCount, cutAtNewline(line + 1), 1);
+            break;
+        default:
+            // The count written after 'T' is not read back.
+            copyText(config.ringMethod, "Triggered Callback");
+            break;
     }
 }
 
@@ -296,4 +296,6 @@ int readConfigFile() {
     return 0;
 }
 
-const std::string& configFileError() { return lastError; }
+const std::string& configFileError() {
+    return lastError;
+}

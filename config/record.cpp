@@ -50,7 +50,9 @@ bool isTrailingSpace(char c) {
 
 HostConfig hostConfig = defaults;
 
-void resetHostConfig() { hostConfig = defaults; }
+void resetHostConfig() {
+    hostConfig = defaults;
+}
 
 void setDefaultModemInit() {
     std::strcpy(hostConfig.modemInit, defaultModemInit);
@@ -59,7 +61,8 @@ void setDefaultModemInit() {
 const ChoiceList portChoices = {{"COM1:", "COM2:", "COM3:", "COM4:"}, 4};
 const ChoiceList rateChoices = {{"300  ", "1200 ", "2400 ", "4800 ", "9600 ", "19200"}, 6};
 const ChoiceList autobaudChoices = {{"Autobaud ", "Lock Port"}, 2};
-const ChoiceList ringMethodChoices = {{"Regular", "Long Ring", "Ring Back", "Triggered Callback"}, 4};
+const ChoiceList ringMethodChoices = {{"Regular", "Long Ring", "Ring Back", "Triggered Callback"},
+                                      4};
 const ChoiceList dialChoices = {{"Tone", "Pulse"}, 2};
 const ChoiceList yesNoChoices = {{"Yes", "No"}, 2};
 

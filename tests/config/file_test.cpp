@@ -1,14 +1,14 @@
 // The "qlconfig" file: exact bytes written, what the reader makes of any
 // file, and the old file surviving a failed write.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +32,7 @@ struct Member {
     std::size_t storage;
     std::size_t width;  // as the form sets it
 };
+// clang-format off
 #define MEMBER(m, w) Member{#m, [](HostConfig& c) -> char* { return c.m; }, sizeof(HostConfig::m), w}
 const Member members[] = {
     MEMBER(modemInit, 65),      MEMBER(commPort, 5),        MEMBER(portAddress, 3),
@@ -41,6 +42,7 @@ const Member members[] = {
     MEMBER(programLine1, 64),   MEMBER(programLine2, 64),   MEMBER(trueRingDetect, 5),
 };
 #undef MEMBER
+// clang-format on
 
 using Values = std::map<std::string, std::string>;
 
@@ -118,7 +120,7 @@ std::vector<std::string> directoryEntries() {
 
 // Each test runs in a fresh directory of its own, with a fresh record.
 class ConfigFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetHostConfig();
         const char* tmp = std::getenv("TMPDIR");
@@ -137,7 +139,7 @@ protected:
         resetHostConfig();
     }
 
-private:
+  private:
     std::string dir_;
     std::string home_;
 };
@@ -155,39 +157,76 @@ const std::string modem = "ATM0Q0E0V1H0S2=255S10=30S0=0";
 const std::string callback22 = "9,1-800-555-0199,,,123";
 
 const Values callbackReadBack = {
-    {"modemInit", modem},           {"commPort", "COM3:"},
-    {"portAddress", "3E8"},         {"irq", "4"},
-    {"baudRate", "9600"},           {"autobaudMode", "Autobaud  "},
-    {"systemPassword", "SECRET"},   {"ringMethod", "Triggered Callback"},
-    {"dialMode", "Tone"},           {"callbackNumber", callback22},
-    {"programLine1", "DOOR.BAT /S"}, {"programLine2", "NODE 1"},
+    {"modemInit", modem},
+    {"commPort", "COM3:"},
+    {"portAddress", "3E8"},
+    {"irq", "4"},
+    {"baudRate", "9600"},
+    {"autobaudMode", "Autobaud  "},
+    {"systemPassword", "SECRET"},
+    {"ringMethod", "Triggered Callback"},
+    {"dialMode", "Tone"},
+    {"callbackNumber", callback22},
+    {"programLine1", "DOOR.BAT /S"},
+    {"programLine2", "NODE 1"},
     {"trueRingDetect", "No  "},
 };
 
 const GoldenCase goldenCases[] = {
     {"com1_2400",
      {{"baudRate", "2400 "}, {"systemPassword", "SECRET"}},
-     {{"modemInit", modem}, {"baudRate", "2400"}, {"autobaudMode", "Autobaud  "},
-      {"systemPassword", "SECRET"}, {"dialMode", "Tone"}}},
+     {{"modemInit", modem},
+      {"baudRate", "2400"},
+      {"autobaudMode", "Autobaud  "},
+      {"systemPassword", "SECRET"},
+      {"dialMode", "Tone"}}},
     {"com4_19200",
-     {{"modemInit", "ATZ"}, {"commPort", "COM4:"}, {"portAddress", "2E8"}, {"irq", "5"},
-      {"baudRate", "19200"}, {"systemPassword", "OPEN SESAME"}, {"ringMethod", "Long Ring"},
-      {"ringCount", "4"}, {"dialMode", "Pulse"}},
-     {{"modemInit", "ATZ"}, {"commPort", "COM4:"}, {"portAddress", "2E8"}, {"irq", "5"},
-      {"baudRate", "19200"}, {"autobaudMode", "Autobaud  "}, {"systemPassword", "OPEN"},
-      {"ringMethod", "Long Ring"}, {"ringCount", "4"}, {"dialMode", "Pulse"}}},
+     {{"modemInit", "ATZ"},
+      {"commPort", "COM4:"},
+      {"portAddress", "2E8"},
+      {"irq", "5"},
+      {"baudRate", "19200"},
+      {"systemPassword", "OPEN SESAME"},
+      {"ringMethod", "Long Ring"},
+      {"ringCount", "4"},
+      {"dialMode", "Pulse"}},
+     {{"modemInit", "ATZ"},
+      {"commPort", "COM4:"},
+      {"portAddress", "2E8"},
+      {"irq", "5"},
+      {"baudRate", "19200"},
+      {"autobaudMode", "Autobaud  "},
+      {"systemPassword", "OPEN"},
+      {"ringMethod", "Long Ring"},
+      {"ringCount", "4"},
+      {"dialMode", "Pulse"}}},
     {"com1_300_lock",
-     {{"baudRate", "300  "}, {"autobaudMode", "Lock Port"}, {"answerText", "Welcome"},
-      {"systemPassword", "ABCDEFGHIJKLMNOPQRST"}, {"ringMethod", "Ring Back"},
-      {"ringCount", "2"}, {"trueRingDetect", "Yes"}},
-     {{"modemInit", modem}, {"baudRate", "300"}, {"autobaudMode", "Lock Port "},
-      {"answerText", "Welcome"}, {"systemPassword", "ABCDEFGHIJKLMNOPQRST"},
-      {"ringMethod", "Ring Back"}, {"ringCount", "2"}, {"dialMode", "Tone"},
+     {{"baudRate", "300  "},
+      {"autobaudMode", "Lock Port"},
+      {"answerText", "Welcome"},
+      {"systemPassword", "ABCDEFGHIJKLMNOPQRST"},
+      {"ringMethod", "Ring Back"},
+      {"ringCount", "2"},
+      {"trueRingDetect", "Yes"}},
+     {{"modemInit", modem},
+      {"baudRate", "300"},
+      {"autobaudMode", "Lock Port "},
+      {"answerText", "Welcome"},
+      {"systemPassword", "ABCDEFGHIJKLMNOPQRST"},
+      {"ringMethod", "Ring Back"},
+      {"ringCount", "2"},
+      {"dialMode", "Tone"},
       {"trueRingDetect", "Yes "}}},
     {"callback",
-     {{"commPort", "COM3:"}, {"portAddress", "3E8"}, {"irq", "4"}, {"baudRate", "9600 "},
-      {"systemPassword", "SECRET"}, {"ringMethod", "Triggered Callback"}, {"ringCount", "2"},
-      {"callbackNumber", callback22}, {"programLine1", "DOOR.BAT /S"},
+     {{"commPort", "COM3:"},
+      {"portAddress", "3E8"},
+      {"irq", "4"},
+      {"baudRate", "9600 "},
+      {"systemPassword", "SECRET"},
+      {"ringMethod", "Triggered Callback"},
+      {"ringCount", "2"},
+      {"callbackNumber", callback22},
+      {"programLine1", "DOOR.BAT /S"},
       {"programLine2", "NODE 1"}},
      callbackReadBack},
 };
@@ -292,34 +331,50 @@ TEST_F(ConfigFile, ReaderCases) {
         {"empty file", "", {{"commPort", ""}, {"baudRate", ""}, {"dialMode", "Pulse"}}},
         {"ends after line 3",
          dosLines({"ATZ", "COM2:2400", "Lock Port "}),
-         {{"modemInit", "ATZ"}, {"commPort", "COM2:"}, {"baudRate", "2400"},
-          {"autobaudMode", "Lock Port "}, {"dialMode", "Pulse"}}},
+         {{"modemInit", "ATZ"},
+          {"commPort", "COM2:"},
+          {"baudRate", "2400"},
+          {"autobaudMode", "Lock Port "},
+          {"dialMode", "Pulse"}}},
         {"modem string with an inner blank",
          dosLines({"AT Z", "COM1:1200"}),
          {{"modemInit", "AT"}, {"baudRate", "1200"}, {"dialMode", "Pulse"}}},
         // Only COM3 and COM4 have the long form; the rate is cut to what it holds.
         {"COM5 read as it stands",
          dosLines({"ATZ", "COM5:,2E8,52400"}),
-         {{"modemInit", "ATZ"}, {"commPort", "COM5:"}, {"baudRate", ",2E8,52"},
+         {{"modemInit", "ATZ"},
+          {"commPort", "COM5:"},
+          {"baudRate", ",2E8,52"},
           {"dialMode", "Pulse"}}},
         {"COM3 line cut short",
          dosLines({"ATZ", "COM3:,3E"}),
-         {{"modemInit", "ATZ"}, {"commPort", "COM3:"}, {"portAddress", "3E"}, {"baudRate", ""},
+         {{"modemInit", "ATZ"},
+          {"commPort", "COM3:"},
+          {"portAddress", "3E"},
+          {"baudRate", ""},
           {"dialMode", "Pulse"}}},
         // Line 3 holds 11 characters; the rest becomes line 4, and so on.
         {"overlong line shifts the rest",
          dosLines({"ATZ", "COM1:1200", "Lock Port  extra", "HELLO THERE"}),
-         {{"modemInit", "ATZ"}, {"baudRate", "1200"}, {"autobaudMode", "Lock Port  "},
-          {"answerText", "extra"}, {"systemPassword", "HELLO"}, {"dialMode", "Pulse"}}},
+         {{"modemInit", "ATZ"},
+          {"baudRate", "1200"},
+          {"autobaudMode", "Lock Port  "},
+          {"answerText", "extra"},
+          {"systemPassword", "HELLO"},
+          {"dialMode", "Pulse"}}},
         {"NUL ends the text, not the line",
          "AB\0CD\r\nCOM2:1200\r\n"s,
-         {{"modemInit", "AB"}, {"commPort", "COM2:"}, {"baudRate", "1200"},
-          {"dialMode", "Pulse"}}},
+         {{"modemInit", "AB"}, {"commPort", "COM2:"}, {"baudRate", "1200"}, {"dialMode", "Pulse"}}},
         {"long ring without a count",
          dosLines({"ATZ", "COM1:1200", "Autobaud  ", "Hi", "PW", "L", "N", "T"}),
-         {{"modemInit", "ATZ"}, {"baudRate", "1200"}, {"autobaudMode", "Autobaud  "},
-          {"answerText", "Hi"}, {"systemPassword", "PW"}, {"ringMethod", "Long Ring"},
-          {"ringCount", ""}, {"dialMode", "Tone"}}},
+         {{"modemInit", "ATZ"},
+          {"baudRate", "1200"},
+          {"autobaudMode", "Autobaud  "},
+          {"answerText", "Hi"},
+          {"systemPassword", "PW"},
+          {"ringMethod", "Long Ring"},
+          {"ringCount", ""},
+          {"dialMode", "Tone"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,7 +418,8 @@ TEST_F(ConfigFile, GarbageStaysInBounds) {
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE("file " + std::to_string(i) + ", " + std::to_string(files[i].size()) + " bytes");
+        SCOPED_TRACE("file " + std::to_string(i) + ", " + std::to_string(files[i].size()) +
+                     " bytes");
         putFile("qlconfig", files[i]);
         resetHostConfig();
         ASSERT_EQ(readConfigFile(), 0);
