@@ -133,12 +133,14 @@ class TerminalBackend final : public Backend {
             return fail(std::string("cannot use the terminal type '") + (term ? term : "") +
                         "' (TERM)");
         }
+        if (capability("cup") == nullptr) {
+            dropScreen();
+            return fail(std::string("the terminal type '") + (term ? term : "") +
+                        "' cannot place the cursor (TERM)");
+        }
         if (COLS < screenColumns || LINES < screenRows) {
             const int columns = COLS, rows = LINES;
-            endwin();
-            delscreen(screen_);
-            screen_ = nullptr;
-            undoStart();
+            dropScreen();
             return tooSmall(columns, rows);
         }
         takeKeyboard();
@@ -276,6 +278,14 @@ class TerminalBackend final : public Backend {
         for (std::size_t i = 0; i < caughtSignals.size(); ++i)
             sigaction(caughtSignals[i], &oldActions_[i], nullptr);
         handlersInstalled_ = false;
+    }
+
+    // A start that fails after newterm, before anything was drawn.
+    void dropScreen() {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        undoStart();
     }
 
     // What start() did before the screen, undone.

@@ -6,8 +6,9 @@
 demo="${QUENLOR_BUILD:?QUENLOR_BUILD must name the build directory}/quenlor-toolkit-demo"
 [ -x "$demo" ] || e2e_fail "no demo program at $demo"
 
-has_escape() {  # has_escape PATTERN: the coloured capture holds that SGR
-    e2e_screen_colours | grep -qE $'\e\\['"$1"
+esc=$'\e'
+has_escape() {  # has_escape PATTERN: the coloured capture holds ESC [ PATTERN
+    e2e_screen_colours | grep -qE "$esc\\[$1"
 }
 
 echo "== a window, keys, a menu and a prompt; the terminal as it was after"
@@ -60,6 +61,15 @@ e2e_expect_status 0
 e2e_stty_same
 e2e_stop
 
+echo "== eight colours: a bright foreground is its base colour in bold"
+e2e_start -e TERM=screen "$demo"
+e2e_wait_for "Press Enter for the menu"
+has_escape "1m$esc\\[33m$esc\\[44m" || e2e_fail "border not bold yellow on blue"
+has_escape '9[0-7]m' && e2e_fail "bright colours on an eight-colour terminal"
+e2e_send Escape
+e2e_expect_status 0
+e2e_stop
+
 echo "== a terminal too small, or no terminal at all"
 e2e_start -s 60x20 "$demo"
 e2e_expect_status 1
@@ -75,6 +85,10 @@ for redirect in "</dev/null" ">/dev/null"; do
     e2e_stty_same
     e2e_stop
 done
+e2e_start -e TERM=dumb "$demo"
+e2e_expect_status 1
+[[ "$(e2e_stderr)" == *"'dumb' cannot place the cursor"* ]] || e2e_fail "TERM=dumb: $(e2e_stderr)"
+e2e_stop
 
 echo "== signals that end it give the terminal back first"
 for sig in TERM:143 HUP:129 QUIT:131; do
