@@ -32,6 +32,8 @@
 #   e2e_screen                    prints the pane as plain text
 #   e2e_screen_colours            prints the pane with its escape sequences (-e)
 #   e2e_row N                     prints row N (0-based) of the pane
+#   e2e_cursor                    prints "ROW COLUMN VISIBLE" of the pane's
+#                                 cursor (0-based; VISIBLE 1 or 0)
 #   e2e_resize COLSxROWS          resizes the pane (the program gets SIGWINCH)
 #   e2e_pid                       prints the program's process id
 #   e2e_signal SIG                sends SIG (TERM, HUP, ...) to the program
@@ -182,6 +184,10 @@ e2e_wait_gone() {
         [ $SECONDS -lt $deadline ] || e2e_fail "still shown: $text"
         sleep 0.05
     done
+}
+
+e2e_cursor() {
+    _e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_y} #{cursor_x} #{cursor_flag}'
 }
 
 e2e_resize() {

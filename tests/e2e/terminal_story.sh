@@ -2,6 +2,7 @@
 # The toolkit on a real terminal: the demo program in tmux, from start to
 # exit, and every way it can give the terminal back.
 . "$(dirname "$0")/lib.sh"
+export LC_ALL=C.UTF-8  # character counts of the captured rows
 
 demo="${QUENLOR_BUILD:?QUENLOR_BUILD must name the build directory}/quenlor-toolkit-demo"
 [ -x "$demo" ] || e2e_fail "no demo program at $demo"
@@ -18,6 +19,7 @@ e2e_wait_for "Press Enter for the menu"
 [[ "$(e2e_row 20)" == *"└── Enter: menu   Esc: leave ───"* ]] || e2e_fail "window's bottom border"
 has_escape '(0;)?93m' || e2e_fail "border not bright yellow"  # 0x1E on a 16-colour terminal
 has_escape '(0;)?44m' || e2e_fail "window not on blue"
+e2e_expect_eq "cursor while hidden" "$(e2e_cursor | cut -d' ' -f3)" 0
 
 # Shrunk, it shows what fits; grown back, all of it again.
 e2e_resize 60x20
@@ -41,6 +43,10 @@ e2e_send Escape
 e2e_wait_for "Key names"
 e2e_send Down Down Enter  # Quit
 e2e_wait_for "Leave the demo? (Y/N)"
+row=$(e2e_screen | grep -n "(Y/N)" | cut -d: -f1)
+line=$(e2e_row $((row - 1)))
+prefix=${line%%"(Y/N)"*}
+e2e_expect_eq "cursor after the prompt" "$(e2e_cursor)" "$((row - 1)) $((${#prefix} + 6)) 1"
 e2e_type y
 e2e_expect_status 0
 e2e_stty_same
