@@ -60,7 +60,12 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quenlor-e2e.XXXXXX") || exit 1
-# A private server: its socket lives in E2E_DIR and goes with it.
+# A private server: its socket lives in E2E_DIR and goes with it (a socket
+# path has room for about 100 bytes, so a long TMPDIR gives way to /tmp).
+if [ ${#E2E_DIR} -gt 80 ]; then
+    rmdir "$E2E_DIR"
+    E2E_DIR=$(mktemp -d /tmp/quenlor-e2e.XXXXXX) || exit 1
+fi
 E2E_SOCKET="$E2E_DIR/tmux.sock"
 E2E_SESSION=story
 E2E_RUN=""   # directory of the current session's bookkeeping files
