@@ -331,11 +331,9 @@ int formDefineField(int row, int column, char* dest, const char* picture, char c
     return fail(errOk);
 }
 
-namespace {
-
 // The form whose last field the hook and mask operations change; null with
 // the code left in toolkitError.
-InputForm* formWithField() {
+InputForm* activeFormWithFields() {
     int code = errOk;
     InputForm* form = windowCount() == 0 ? nullptr : windowFormSlot();
     if (windowCount() == 0)
@@ -349,10 +347,8 @@ InputForm* formWithField() {
     return nullptr;
 }
 
-}  // namespace
-
 int formSetFieldHooks(HookFunction before, HookFunction after) {
-    InputForm* form = formWithField();
+    InputForm* form = activeFormWithFields();
     if (form == nullptr) return toolkitError;
     form->fields->before = before;
     form->fields->after = after;
@@ -360,7 +356,7 @@ int formSetFieldHooks(HookFunction before, HookFunction after) {
 }
 
 int formSetFieldMasked() {
-    InputForm* form = formWithField();
+    InputForm* form = activeFormWithFields();
     if (form == nullptr) return toolkitError;
     form->fields->masked = 1;
     InputField* current = form->current;

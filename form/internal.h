@@ -66,6 +66,9 @@ void formatNumber(InputForm& form, int from);
 void freeForm(InputForm& form);
 // The newest form of the active window, as the public operations do.
 void freeForm();
+// The newest form of the active window when it has fields; otherwise null
+// with 4, 19 or 7 left in toolkitError.
+InputForm* activeFormWithFields();
 
 // ---- Cursor and moves ------------------------------------------------------
 

@@ -220,18 +220,8 @@ void act(FormReader& reader, KeyCode code) {
 }  // namespace
 
 int formRead() {
-    int code = errOk;
-    InputForm* form = windowCount() == 0 ? nullptr : windowFormSlot();
-    if (windowCount() == 0)
-        code = errNoWindow;
-    else if (form == nullptr)
-        code = errNoForm;
-    else if (form->fields == nullptr)
-        code = errNoFields;
-    if (code != errOk) {
-        toolkitError = static_cast<std::int16_t>(code);
-        return code;
-    }
+    InputForm* form = activeFormWithFields();
+    if (form == nullptr) return toolkitError;
 
     FormReader reader;
     reader.form = form;

@@ -8,27 +8,6 @@
 
 namespace {
 
-using Keys = std::vector<KeyCode>;
-
-Keys typed(std::string_view text) {
-    Keys keys;
-    for (char c : text) keys.push_back(keyForChar(c));
-    return keys;
-}
-Keys operator+(Keys a, const Keys& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-Keys times(int n, KeyCode k) {
-    return Keys(static_cast<std::size_t>(n), k);
-}
-
-std::string keysName(const Keys& keys) {
-    std::string s;
-    for (KeyCode k : keys) s += keyName(k) + " ";
-    return s;
-}
-
 class EditingTest : public FormTest {};
 
 // One field at window (1, 10), alone in its form.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form/form.h"
@@ -11,8 +12,29 @@
 #include "help/help.h"
 #include "toolkit/error.h"
 #include "toolkit/headless.h"
+#include "toolkit/keys.h"
 #include "toolkit/helpcategory.h"
 #include "toolkit/window.h"
+
+// Key scripts built from pieces.
+using Keys = std::vector<KeyCode>;
+inline Keys typed(std::string_view text) {
+    Keys keys;
+    for (char c : text) keys.push_back(keyForChar(c));
+    return keys;
+}
+inline Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+inline Keys times(int n, KeyCode k) {
+    return Keys(static_cast<std::size_t>(n), k);
+}
+inline std::string keysName(const Keys& keys) {
+    std::string s;
+    for (KeyCode k : keys) s += keyName(k) + " ";
+    return s;
+}
 
 // The window's inside starts at screen row 3, column 6.
 inline constexpr int insideTop = 3;

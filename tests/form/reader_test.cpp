@@ -9,24 +9,6 @@
 
 namespace {
 
-using Keys = std::vector<KeyCode>;
-
-Keys typed(std::string_view text) {
-    Keys keys;
-    for (char c : text) keys.push_back(keyForChar(c));
-    return keys;
-}
-Keys operator+(Keys a, const Keys& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::string keysName(const Keys& keys) {
-    std::string s;
-    for (KeyCode k : keys) s += keyName(k) + " ";
-    return s;
-}
-
 class ReaderTest : public FormTest {};
 
 // ---- Pick-list key sequences -------------------------------------------
