@@ -12,8 +12,8 @@
 #include "help/help.h"
 #include "toolkit/error.h"
 #include "toolkit/headless.h"
-#include "toolkit/keys.h"
 #include "toolkit/helpcategory.h"
+#include "toolkit/keys.h"
 #include "toolkit/window.h"
 
 // Key scripts built from pieces.
