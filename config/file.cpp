@@ -1,5 +1,6 @@
 // The "qlconfig" file: twelve DOS text lines shared with the host.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,28 @@ bool writeAll(int fd, const std::string& text) {
     }
     return true;
 }
+
+// While it lives, a file-size limit makes write() fail with EFBIG instead of
+// ending the program by SIGXFSZ, which would leave the temporary file behind
+// and the terminal raw.
+class FileSizeSignalIgnored {
+  public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        saved_ = sigaction(SIGXFSZ, &ignore, &old_) == 0;
+    }
+    ~FileSizeSignalIgnored() {
+        if (saved_) sigaction(SIGXFSZ, &old_, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+  private:
+    struct sigaction old_ {};
+    bool saved_ = false;
+};
 
 void syncDirectory() {
     // Best effort: the new file is already in place under its name.
@@ -253,6 +276,13 @@ void readLines(DosTextReader& in, HostConfig& config) {
 int writeConfigFile() {
     const std::string text = fileText(hostConfig);
 
+    // The rename would go through a read-only qlconfig; refuse as opening it
+    // for writing would.
+    if (faccessat(AT_FDCWD, fileName, W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        setError("write", errno);
+        return 1;
+    }
+    const FileSizeSignalIgnored sizeLimitAsError;
     // Created beside "qlconfig" so that the rename stays on one file system.
     char tempName[] = "qlconfig.XXXXXX";
     const int fd = mkstemp(tempName);
