@@ -1,0 +1,73 @@
+# Helpers of the fault stories, on top of lib.sh (source lib.sh first).
+#
+#   fault_old_file DIR          writes the known old "qlconfig" into DIR
+#   fault_new_file              prints the file the editor writes from it after
+#                               "Q" is typed over the modem string's first letter
+#   fault_to_confirmation       from the form: F10, up to the confirmation
+#   fault_same_file DIR         fails unless DIR's qlconfig is the old file
+#   fault_no_temporary DIR      fails if DIR holds more than qlconfig and CONFIG.HLP
+#   fault_unprivileged          prints the command prefix that runs a program as
+#                               an unprivileged user, empty when not root;
+#                               returns 1 when root cannot drop its rights
+#   fault_command PREFIX ARGS   prints a command line for e2e_start that runs
+#                               the editor with ARGS after PREFIX, with core
+#                               dumps off, any "ulimit" given in FAULT_LIMIT,
+#                               and its stderr on the pane, where the user
+#                               reads it (a file would trip a size limit)
+#   fault_editor_gone           fails if the editor's screen is still shown
+
+fault_old_file() {
+    printf '%s\r\n' "ATZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  " \
+        >"$1/qlconfig"
+    cp "$1/qlconfig" "$E2E_DIR/qlconfig.old"
+}
+
+fault_new_file() {
+    printf '%s\r\n' "QTZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  "
+}
+
+fault_to_confirmation() {
+    e2e_wait_for "Modem Initialization String:"
+    e2e_wait_for "Lock Port"
+    e2e_send F10
+    e2e_wait_for "Is this information correct?"
+}
+
+fault_same_file() {
+    cmp -s "$E2E_DIR/qlconfig.old" "$1/qlconfig" ||
+        e2e_fail "qlconfig changed: $(od -c "$1/qlconfig" 2>&1 | head -5)"
+}
+
+fault_no_temporary() {
+    local left
+    left=$(ls -A "$1" | grep -vxE 'qlconfig|CONFIG\.HLP')
+    [ -z "$left" ] || e2e_fail "left behind in the directory: $left"
+}
+
+fault_unprivileged() {
+    [ "$(id -u)" -eq 0 ] || return 0
+    command -v setpriv >/dev/null 2>&1 || return 1
+    local user=nobody group
+    id -u "$user" >/dev/null 2>&1 || return 1
+    group=$(id -gn "$user") || return 1
+    setpriv --reuid="$user" --regid="$group" --clear-groups true 2>/dev/null || return 1
+    echo "setpriv --reuid=$user --regid=$group --clear-groups"
+}
+
+fault_command() {
+    local prefix=$1
+    shift
+    # One word for e2e_start's exec: a shell that sets the limits, then execs
+    # the editor, so that its pid stays the editor's.
+    printf "sh -c 'ulimit -c 0; %s exec %s \"\$0\" \"\$@\" 2>&1' %s %s" \
+        "${FAULT_LIMIT:+$FAULT_LIMIT;}" "$prefix" "$QUENLOR_BIN" "$*"
+}
+
+# The pane's lines that are not blank.
+fault_shown_lines() {
+    e2e_screen | grep -v '^ *$'
+}
+
+fault_editor_gone() {
+    ! e2e_screen | grep -q "Quenlor Configuration" || e2e_fail "the editor's screen stayed after exit"
+}
