@@ -1,0 +1,499 @@
+// The whole editor on the headless screen under a long, seeded random key
+// stream. Before every key the window stack, the key bindings, the help
+// category and stack and the settings' widths are checked; every file the
+// editor writes must read back to the settings it was written from.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "editor/editor.h"
+#include "form/form.h"
+#include "form/internal.h"
+#include "help/help.h"
+#include "toolkit/headless.h"
+#include "toolkit/helpcategory.h"
+#include "toolkit/internal.h"
+#include "toolkit/keys.h"
+#include "toolkit/screen.h"
+#include "toolkit/window.h"
+
+namespace {
+
+constexpr unsigned baseSeed = 1989;
+constexpr int defaultSessions = 30;
+constexpr int randomKeys = 2000;   // per session, then the run is brought to its end
+constexpr int finishingKeys = 40;  // enough to reach the confirmation from anywhere
+
+enum class Where { Notice, Form, PickList, Dialog, Confirm, Help, Unknown };
+
+const char* whereName(Where w) {
+    switch (w) {
+        case Where::Notice:
+            return "notice";
+        case Where::Form:
+            return "form";
+        case Where::PickList:
+            return "pick-list";
+        case Where::Dialog:
+            return "port dialog";
+        case Where::Confirm:
+            return "confirmation";
+        case Where::Help:
+            return "help";
+        case Where::Unknown:
+            break;
+    }
+    return "unknown window";
+}
+
+// Which window is active, told by the screen position of its inside.
+Where where() {
+    WindowInside in;
+    if (!activeWindowInside(in)) return Where::Unknown;
+    struct Known {
+        int top, left;
+        Where where;
+    };
+    static constexpr Known known[] = {
+        {8, 16, Where::Notice},    {2, 4, Where::Form},       {5, 35, Where::Dialog},
+        {4, 46, Where::Confirm},   {4, 9, Where::Help},       {7, 28, Where::PickList},
+        {8, 52, Where::PickList},  {9, 47, Where::PickList},  {13, 35, Where::PickList},
+        {17, 41, Where::PickList}, {21, 34, Where::PickList},
+    };
+    for (const Known& k : known) {
+        if (k.top == in.top && k.left == in.left) return k.where;
+    }
+    return Where::Unknown;
+}
+
+struct Member {
+    const char* name;
+    const char* text;
+    std::size_t width;
+};
+std::vector<Member> members(const HostConfig& c) {
+    return {{"modemInit", c.modemInit, 65},
+            {"commPort", c.commPort, 5},
+            {"portAddress", c.portAddress, 3},
+            {"irq", c.irq, 1},
+            {"baudRate", c.baudRate, 6},
+            {"autobaudMode", c.autobaudMode, 10},
+            {"answerText", c.answerText, 65},
+            {"systemPassword", c.systemPassword, 20},
+            {"ringMethod", c.ringMethod, 19},
+            {"ringCount", c.ringCount, 1},
+            {"callbackNumber", c.callbackNumber, 22},
+            {"dialMode", c.dialMode, 6},
+            {"programLine1", c.programLine1, 64},
+            {"programLine2", c.programLine2, 64},
+            {"trueRingDetect", c.trueRingDetect, 5}};
+}
+
+std::vector<KeyBinding> bindingsNow() {
+    KeyBindings set = keyBindingsSetAside();
+    std::vector<KeyBinding> list = set.list;
+    keyBindingsReinstate(std::move(set));
+    return list;
+}
+
+bool boundTo(const std::vector<KeyBinding>& list, KeyCode code, HookFunction function,
+             KeyCode passKey) {
+    for (const KeyBinding& b : list) {
+        if (b.code == code) return b.function == function && b.passKey == passKey;
+    }
+    return false;
+}
+
+bool isBound(const std::vector<KeyBinding>& list, KeyCode code) {
+    for (const KeyBinding& b : list) {
+        if (b.code == code) return true;
+    }
+    return false;
+}
+
+struct SoakFailure {};
+
+// One run of the editor. Each check chooses the next key from what is on
+// screen, so the stream is the same for the same seed, and at the end it
+// steers to the confirmation and answers Y.
+class SoakRun {
+  public:
+    explicit SoakRun(unsigned seed) : seed_(seed), rng_(seed) {}
+
+    void start() {
+        headlessCheck([this] { step(); });
+    }
+    bool answeredYes() const { return answeredYes_; }
+    int keysSent() const { return keysSent_; }
+
+  private:
+    void step() {
+        const Where w = where();
+        check(w);
+        if (keysSent_ >= randomKeys + finishingKeys) fail(w, "the run did not end");
+        const KeyCode k = keysSent_ < randomKeys ? randomKey(w) : finishingKey(w);
+        if (w == Where::Confirm &&
+            (k == keyForChar('Y') || k == keyForChar('y') || k == key::Enter))
+            answeredYes_ = true;
+        ++keysSent_;
+        trail_.push_back(std::string(whereName(w)) + ":" + keyName(k));
+        if (trail_.size() > 24) trail_.pop_front();
+        headlessKeys({k});
+        headlessCheck([this] { step(); });
+    }
+
+    [[noreturn]] void fail(Where w, const std::string& what) {
+        std::string trail;
+        for (const std::string& t : trail_) trail += " " + t;
+        ADD_FAILURE() << "seed " << seed_ << ", before key " << keysSent_ << ", in the "
+                      << whereName(w) << ": " << what << "\nlast keys:" << trail;
+        throw SoakFailure{};
+    }
+    void expect(bool condition, Where w, const char* what) {
+        if (!condition) fail(w, what);
+    }
+
+    void check(Where w) {
+        expect(w != Where::Unknown, w, "the active window is none of the editor's");
+        for (const Member& m : members(hostConfig)) {
+            if (std::strlen(m.text) > m.width)
+                fail(w, std::string(m.name) + " is longer than its width");
+        }
+        const std::vector<KeyBinding> bindings = bindingsNow();
+        const HelpDefinition& h = helpDefinition;
+        const bool editorBindings = boundTo(bindings, key::F1, helpShow, key::None) &&
+                                    boundTo(bindings, key::F10, onSaveKey, key::Esc);
+        const bool onlyGeneralHelp = h.stackTop == 0 && h.stack[0] == 2;
+        switch (w) {
+            case Where::Notice:
+                expect(windowCount() == 1 && windowFormSlot() == nullptr, w,
+                       "windows under the notice");
+                break;
+            case Where::Form: {
+                expect(windowCount() == 1, w, "a pop-up is still open");
+                const InputForm* form = windowFormSlot();
+                expect(form != nullptr && form->current != nullptr, w, "no form is running");
+                expect(currentHelpCategory == form->current->helpCategory, w,
+                       "the help category is not the current field's");
+                expect(onlyGeneralHelp, w, "the help stack is not back to category 2 alone");
+                expect(editorBindings && bindings.size() == 2, w, "bindings other than F1 and F10");
+                expect(saveRequested == 0, w, "F10 is pending while the form reads keys");
+                break;
+            }
+            case Where::PickList:
+                expect(windowCount() == 2, w, "window stack");
+                expect(currentHelpCategory == 0, w, "a pick-list item's category is 0");
+                expect(h.stackTop == 2, w,
+                       "the help stack holds the field's category twice over 2");
+                expect(editorBindings && boundTo(bindings, key::Tab, ignoreKey, key::Esc) &&
+                           bindings.size() == 3,
+                       w, "bindings in a pick-list");
+                break;
+            case Where::Dialog:
+                expect(windowCount() == 2 && windowFormSlot() != nullptr, w, "window stack");
+                expect(currentHelpCategory == 4, w, "the dialog's fields have category 4");
+                expect(onlyGeneralHelp, w, "help stack");
+                // The port pick-list's Tab binding lasts until the field is left.
+                expect(editorBindings && boundTo(bindings, key::Tab, ignoreKey, key::Esc), w,
+                       "bindings in the dialog");
+                break;
+            case Where::Confirm:
+                expect(windowCount() == 2, w, "window stack");
+                expect(onlyGeneralHelp, w, "help stack");
+                expect(editorBindings && bindings.size() == 2, w, "bindings at the confirmation");
+                break;
+            case Where::Help:
+                expect(windowCount() == 2 || windowCount() == 3, w, "window stack");
+                expect(screenText(3, 36, 8) == "[ Help ]", w, "the help window's title");
+                expect(!isBound(bindings, key::F1) && !isBound(bindings, key::F10), w,
+                       "the editor's bindings are not set aside");
+                break;
+            case Where::Unknown:
+                break;
+        }
+
+        // Help gives back the category, the screen and the bindings it found.
+        if (w == Where::Help && previous_ != Where::Help) {
+            categoryBeforeHelp_ = categoryBefore_;
+            screenBeforeHelp_ = screenBefore_;
+            whereBeforeHelp_ = previous_;
+        }
+        if (w != Where::Help && previous_ == Where::Help) {
+            expect(w == whereBeforeHelp_, w, "help closed into another window");
+            expect(currentHelpCategory == categoryBeforeHelp_, w, "help changed the category");
+            expect(screenCells() == screenBeforeHelp_, w, "help did not restore the screen");
+        }
+        if (w != Where::Help) {
+            categoryBefore_ = currentHelpCategory;
+            screenBefore_ = screenCells();
+        }
+        previous_ = w;
+    }
+
+    int roll(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+    KeyCode oneOf(std::initializer_list<KeyCode> keys) {
+        return *(keys.begin() + roll(static_cast<int>(keys.size())));
+    }
+    KeyCode typed(const char* chars) {
+        return keyForChar(chars[roll(static_cast<int>(std::strlen(chars)))]);
+    }
+
+    KeyCode randomKey(Where w) {
+        const int r = roll(1000);
+        switch (w) {
+            case Where::Notice:
+                return r < 500 ? key::Enter : typed("xq ");
+            case Where::Form:
+                if (r < 450)
+                    return typed(
+                        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,-/_=*#!");
+                if (r < 800) {
+                    return oneOf(
+                        {key::Home,        key::End,       key::Left,          key::Right,
+                         key::Up,          key::Down,      key::Tab,           key::ShiftTab,
+                         key::Enter,       key::Backspace, key::CtrlBackspace, key::Del,
+                         key::Ins,         key::CtrlR,     key::CtrlT,         key::CtrlU,
+                         key::CtrlLeft,    key::CtrlRight, key::CtrlHome,      key::CtrlEnd,
+                         key::KeypadPeriod});
+                }
+                if (r < 860) return key::F1;
+                if (r < 900) return key::F10;
+                if (r < 910) return key::CtrlEnter;
+                // Ctrl-Y in the first field blanks the port too, which ends the
+                // run with code 1 at the port's next pick-list: kept rare.
+                if (r < 912 && roll(40) == 0) return key::CtrlY;
+                if (r < 913 && roll(4) == 0) return key::Esc;  // abandons the run
+                return oneOf({key::PgUp, key::PgDn, key::F2, 0x2000, keyCtrl('C')});
+            case Where::PickList:
+                if (r < 400) return oneOf({key::Up, key::Down, key::Home, key::End});
+                if (r < 600) return key::Enter;
+                if (r < 800) return typed("C1234569ALRTPYNcalrtpynx");
+                if (r < 850) return key::Esc;
+                if (r < 900) return key::Tab;
+                if (r < 950) return key::F1;
+                if (r < 980) return key::F10;
+                return oneOf({key::Left, key::Right, key::PgUp, key::PgDn});
+            case Where::Dialog:
+                if (r < 500) return typed("0123456789ABCDEFabcdef ,x");
+                if (r < 700) return key::Enter;
+                if (r < 750) return key::Esc;
+                if (r < 800) return key::Tab;
+                if (r < 850) return key::F1;
+                if (r < 880) return key::F10;
+                return oneOf({key::Home, key::End, key::Left, key::Right, key::Backspace, key::Del,
+                              key::Ins, key::CtrlY, key::Up, key::Down, key::ShiftTab});
+            case Where::Confirm:
+                // Y and Enter end the run: they are kept for its end.
+                if (r < 400) return typed("Nn");
+                if (r < 650) return key::Esc;
+                if (r < 750) return key::F10;
+                if (r < 850) return key::F1;
+                return typed("xq1 ");
+            case Where::Help:
+                if (r < 200) return key::PgDn;
+                if (r < 350) return key::PgUp;
+                if (r < 550)
+                    return oneOf({key::Left, key::Right, key::Up, key::Down, key::Home, key::End});
+                if (r < 700) return key::Enter;
+                if (r < 800) return typed("ACDIKMNPRST");
+                if (r < 850) return oneOf({key::F1, key::F10, key::Tab});
+                return key::Esc;
+            case Where::Unknown:
+                break;
+        }
+        return key::Esc;
+    }
+
+    // Out of help, then F10 until the confirmation, then Y.
+    KeyCode finishingKey(Where w) {
+        switch (w) {
+            case Where::Notice:
+                return key::Enter;
+            case Where::Help:
+                return key::Esc;
+            case Where::Confirm:
+                return oneOf({keyForChar('Y'), keyForChar('y'), key::Enter});
+            default:
+                return key::F10;
+        }
+    }
+
+    unsigned seed_;
+    std::mt19937 rng_;
+    int keysSent_ = 0;
+    bool answeredYes_ = false;
+    std::deque<std::string> trail_;
+    Where previous_ = Where::Unknown;
+    Where whereBeforeHelp_ = Where::Unknown;
+    std::int16_t categoryBefore_ = 0;
+    std::int16_t categoryBeforeHelp_ = 0;
+    CellBuffer screenBefore_{};
+    CellBuffer screenBeforeHelp_{};
+};
+
+std::string fileBytes(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string trimmed(const char* text) {
+    std::string s = text;
+    trimRight(s.data());
+    return s.c_str();
+}
+
+// What the file keeps of the settings it was written from: members with their
+// trailing blanks trimmed, the modem string up to a blank, the dial and ring
+// settings as their one-letter codes, the true-ring setting's first four
+// characters.
+void expectReadBack(const HostConfig& written, unsigned seed) {
+    SCOPED_TRACE("file written in the run of seed " + std::to_string(seed));
+    resetHostConfig();
+    ASSERT_EQ(readConfigFile(), 0);
+    const HostConfig& read = hostConfig;
+
+    const std::string modem = written.modemInit;
+    EXPECT_EQ(read.modemInit, modem.substr(0, modem.find(' ')));
+
+    // The reader cuts the port line at its first blank, so a blank in it (a
+    // port address left blank) loses the rest of the line, and a port address
+    // cut short that way is written back short if the dialog does not run
+    // again. Both are known limits of the format; such lines are not compared.
+    const bool extended = written.commPort[3] == '3' || written.commPort[3] == '4';
+    const std::string rate = trimmed(written.baudRate);
+    const std::string portLine =
+        std::string(written.commPort) +
+        (extended ? std::string(",") + written.portAddress + "," + written.irq : "") + rate;
+    const bool fixedPositions =
+        !extended || (std::strlen(written.portAddress) == 3 && std::strlen(written.irq) == 1);
+    if (fixedPositions && portLine.find(' ') == std::string::npos) {
+        EXPECT_STREQ(read.commPort, written.commPort);
+        EXPECT_EQ(read.baudRate, rate);
+        if (extended) {
+            EXPECT_STREQ(read.portAddress, written.portAddress);
+            EXPECT_STREQ(read.irq, written.irq);
+        }
+    }
+
+    EXPECT_STREQ(read.autobaudMode, written.autobaudMode);
+    EXPECT_STREQ(read.answerText, written.answerText);
+    EXPECT_STREQ(read.systemPassword, written.systemPassword);
+    EXPECT_STREQ(read.callbackNumber, written.callbackNumber);
+    EXPECT_STREQ(read.programLine1, written.programLine1);
+    EXPECT_STREQ(read.programLine2, written.programLine2);
+    EXPECT_STREQ(read.dialMode, written.dialMode[0] == 'T' ? "Tone" : "Pulse");
+    EXPECT_EQ(read.trueRingDetect, std::string(written.trueRingDetect).substr(0, 4));
+
+    // The ring code's letter names the method; a triggered callback without a
+    // number is written as regular answering.
+    const bool callback = written.callbackNumber[0] != '\0' && written.callbackNumber[0] != 'N';
+    char letter = written.ringMethod[5] == 'B' ? 'B' : written.ringMethod[0];
+    if (letter == 'T' && !callback) letter = 'R';
+    const char* method = letter == 'R'   ? "Regular"
+                         : letter == 'L' ? "Long Ring"
+                         : letter == 'B' ? "Ring Back"
+                                         : "Triggered Callback";
+    EXPECT_STREQ(read.ringMethod, method);
+    if (letter == 'L' || letter == 'B') {
+        EXPECT_EQ(read.ringCount[0], written.ringCount[0]);
+    }
+}
+
+void closeEverything() {
+    while (windowCount() > 0) {
+        while (windowFormSlot() != nullptr) freeForm();
+        windowClose();
+    }
+}
+
+class Soak : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenlor-soak-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        oldDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        std::filesystem::copy_file(HELP_FILE, "CONFIG.HLP");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(oldDir_);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string dir_;
+    std::filesystem::path oldDir_;
+};
+
+// QUENLOR_SOAK_SESSIONS runs more sessions by hand; the seeds follow on.
+int sessionCount() {
+    const char* n = std::getenv("QUENLOR_SOAK_SESSIONS");
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : defaultSessions;
+}
+
+TEST_F(Soak, RandomKeysKeepTheEditorConsistent) {
+    bool freshStart = true;
+    for (int session = 0; session < sessionCount(); ++session) {
+        const unsigned seed = baseSeed + static_cast<unsigned>(session);
+        // A new configuration now and then, otherwise re-edit the last file,
+        // every third run with every cell written through.
+        std::vector<const char*> args{"quenlor-config"};
+        if (freshStart || session % 5 == 4) {
+            args.push_back("N");
+        } else {
+            args.push_back("R");
+            if (session % 3 == 2) args.push_back("S");
+        }
+        freshStart = false;
+        const bool existed = std::filesystem::exists("qlconfig");
+        const std::string before = fileBytes("qlconfig");
+
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        SoakRun run(seed);
+        run.start();
+        int code = 0;
+        try {
+            code = runEditor(static_cast<int>(args.size()), args.data());
+        } catch (const ProgramExit& e) {
+            code = e.code;
+            closeEverything();
+        } catch (const SoakFailure&) {
+            closeEverything();
+            return;  // reported with its seed and keys
+        }
+        EXPECT_EQ(windowCount(), 0) << "seed " << seed;
+
+        if (code == 1) {
+            // The one way out with 1: a re-edited port that is not COM1 to COM4
+            // (a port blanked with Ctrl-Y) makes its pick-list fail.
+            const char digit = hostConfig.commPort[3];
+            EXPECT_TRUE(digit < '1' || digit > '4') << "seed " << seed << ": exit code 1";
+            freshStart = true;
+            continue;
+        }
+        ASSERT_EQ(code, 0) << "seed " << seed;
+        if (run.answeredYes()) {
+            const HostConfig written = hostConfig;
+            expectReadBack(written, seed);
+        } else {
+            EXPECT_EQ(std::filesystem::exists("qlconfig"), existed) << "seed " << seed;
+            EXPECT_EQ(fileBytes("qlconfig"), before)
+                << "seed " << seed << ": abandoned, yet written";
+        }
+    }
+}
+
+}  // namespace
