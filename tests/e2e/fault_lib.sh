@@ -15,6 +15,8 @@
 #                               and its stderr on the pane, where the user
 #                               reads it (a file would trip a size limit)
 #   fault_editor_gone           fails if the editor's screen is still shown
+#   fault_wait_screen FILE [S]  waits until the pane, colours included, is
+#                               exactly FILE (made by e2e_screen_colours)
 
 fault_old_file() {
     printf '%s\r\n' "ATZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  " \
@@ -70,4 +72,15 @@ fault_shown_lines() {
 
 fault_editor_gone() {
     ! e2e_screen | grep -q "Quenlor Configuration" || e2e_fail "the editor's screen stayed after exit"
+}
+
+fault_wait_screen() {
+    local deadline=$((SECONDS + ${2:-10}))
+    until e2e_screen_colours | cmp -s - "$1"; do
+        if [ $SECONDS -ge $deadline ]; then
+            e2e_screen | diff <(sed 's/\x1b\[[0-9;]*m//g' "$1") - | head -20
+            e2e_fail "the screen never became the one wanted"
+        fi
+        sleep 0.05
+    done
 }
