@@ -1,0 +1,307 @@
+// quenlor-bench-floor: the least an ncurses program costs for the screens the
+// benchmark drives. It draws the editor's form window, its labels and fields,
+// a pick-list with a shadow and a two-page help window, and reads keys, with
+// plain ncursesw calls and nothing else: no toolkit, no cell buffer, no help
+// file. The editor is measured against it.
+//
+// Keys, as the benchmark sends them: a character is typed over the field,
+// Right moves in it, Enter and Tab go to the next field, and a field with
+// choices opens its pick-list (Up and Down move the bar, Enter chooses, Tab
+// and Esc leave it). F1 opens help (PgUp, PgDn, Esc). Esc in a field ends.
+#include <curses.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+// PC colour -> ANSI colour.
+constexpr std::array<short, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+std::array<short, 16 * 8> pairOf{};
+short nextPair = 1;
+
+// Colour pair of a PC attribute byte, made when first used.
+short pairFor(int pcAttr) {
+    short fg = ansi[static_cast<std::size_t>(pcAttr & 7)];
+    if ((pcAttr & 8) != 0 && COLORS >= 16) fg = static_cast<short>(fg + 8);
+    const short bg = ansi[static_cast<std::size_t>((pcAttr >> 4) & 7)];
+    short& slot = pairOf[static_cast<std::size_t>(fg * 8 + bg)];
+    if (slot == 0 && nextPair < COLOR_PAIRS && init_pair(nextPair, fg, bg) == OK) slot = nextPair++;
+    return slot;
+}
+
+void use(int pcAttr) {
+    attr_t bold = (pcAttr & 8) != 0 && COLORS < 16 ? A_BOLD : A_NORMAL;
+    attr_set(bold, pairFor(pcAttr), nullptr);
+}
+
+void text(int row, int column, int pcAttr, const wchar_t* s) {
+    use(pcAttr);
+    mvaddwstr(row, column, s);
+}
+
+void narrow(int row, int column, int pcAttr, const std::string& s) {
+    use(pcAttr);
+    mvaddstr(row, column, s.c_str());
+}
+
+void box(int top, int left, int bottom, int right, int pcAttr, int fillAttr, bool dbl) {
+    const wchar_t* corners = dbl ? L"╔╗╚╝" : L"┌┐└┘";
+    const wchar_t h[2] = {dbl ? L'═' : L'─', 0};
+    const wchar_t v[2] = {dbl ? L'║' : L'│', 0};
+    use(pcAttr);
+    for (int c = left + 1; c < right; ++c) {
+        mvaddwstr(top, c, h);
+        mvaddwstr(bottom, c, h);
+    }
+    for (int r = top + 1; r < bottom; ++r) {
+        mvaddwstr(r, left, v);
+        mvaddwstr(r, right, v);
+    }
+    const wchar_t tl[2] = {corners[0], 0}, tr[2] = {corners[1], 0};
+    const wchar_t bl[2] = {corners[2], 0}, br[2] = {corners[3], 0};
+    mvaddwstr(top, left, tl);
+    mvaddwstr(top, right, tr);
+    mvaddwstr(bottom, left, bl);
+    mvaddwstr(bottom, right, br);
+    const std::string blanks(static_cast<std::size_t>(right - left - 1), ' ');
+    for (int r = top + 1; r < bottom; ++r) narrow(r, left + 1, fillAttr, blanks);
+}
+
+void shadow(int top, int left, int bottom, int right) {
+    const short pair = pairFor(0x07);
+    for (int r = top + 1; r <= bottom; ++r) mvchgat(r, right + 1, 2, A_NORMAL, pair, nullptr);
+    mvchgat(bottom + 1, left + 2, right - left + 1, A_NORMAL, pair, nullptr);
+}
+
+const char* const portItems[] = {"COM1:", "COM2:", "COM3:", "COM4:"};
+const char* const rateItems[] = {"300  ", "1200 ", "2400 ", "4800 ", "9600 ", "19200"};
+const char* const autobaudItems[] = {"Autobaud  ", "Lock Port "};
+const char* const ringItems[] = {"Regular", "Long Ring", "Ring Back", "Triggered Callback"};
+const char* const dialItems[] = {"Tone", "Pulse"};
+const char* const yesNoItems[] = {"Yes", "No"};
+
+struct Field {
+    int row, column, width;  // screen position
+    std::string value;
+    const char* const* items;
+    int count;
+    int barWidth;
+};
+
+// The editor's form: its window is at rows 1-22, columns 3-75.
+std::array<Field, 13> fields = {{
+    {4, 7, 65, "ATM0Q0E0V1H0S2=255S10=30S0=0", nullptr, 0, 0},
+    {5, 29, 5, "COM1:", portItems, 4, 7},
+    {6, 53, 6, "2400", rateItems, 6, 7},
+    {7, 48, 10, "Autobaud", autobaudItems, 2, 11},
+    {9, 7, 65, " * * * Quenlor 6.0 At Your Service * * *", nullptr, 0, 0},
+    {10, 24, 20, "", nullptr, 0, 0},
+    {11, 36, 19, "Regular", ringItems, 4, 20},
+    {12, 52, 1, "0", nullptr, 0, 0},
+    {14, 7, 22, "", nullptr, 0, 0},
+    {15, 42, 6, "Tone", dialItems, 2, 7},
+    {17, 7, 64, "", nullptr, 0, 0},
+    {18, 7, 64, "", nullptr, 0, 0},
+    {19, 35, 5, "No", yesNoItems, 2, 7},
+}};
+
+void drawField(const Field& f, int pcAttr) {
+    std::string shown = f.value;
+    shown.resize(static_cast<std::size_t>(f.width), ' ');
+    narrow(f.row, f.column, pcAttr, shown);
+}
+
+void drawForm() {
+    box(1, 3, 22, 75, 0x1F, 0x17, true);
+    text(1, 5, 0x1E, L"[ Quenlor Configuration:  <Enter> or <TAB> moves to next item.]");
+    text(22, 10, 0x1E, L"[ [F1]=Help   [F10]=Save changes   [Esc]=Quit, no changes ]");
+    struct Label {
+        int row;
+        const wchar_t* text;
+    };
+    static constexpr Label labels[] = {
+        {3, L"Modem Initialization String:"},
+        {5, L"Comm port to be used: "},
+        {6, L"Initial rate (BPS) at which comm port opened: "},
+        {7, L"Autobauding enabled or comm port locked: "},
+        {8, L"Text string Quenlor sends to caller when answering call:"},
+        {10, L"System Password: "},
+        {11, L"Ring/Answer method employed: "},
+        {12, L"Number of rings (if Long Ring or Ring Back): "},
+        {13, L"Callback number under callback security (None = Not implemented):"},
+        {15, L"Touchtone or pulse dialing system: "},
+        {16, L"Program name of executable to be run (None = Quenlor exits to DOS)"},
+        {19, L"Answer on true ring detect: "},
+    };
+    for (const Label& l : labels) text(l.row, 7, 0x17, l.text);
+    text(5, 34, 0x1B, L"      ");
+    for (const Field& f : fields) drawField(f, 0x1B);
+}
+
+// Two pages of help text, about what the editor's pages hold.
+const char* const helpPages[2][14] = {
+    {"                 MODEM INITIALIZATION STRING",
+     "",
+     "The command string that the host sends to the modem when it",
+     "starts. Up to 65 characters; letters are turned to upper",
+     "case as you type them.",
+     "",
+     "The string is written as one word: a blank ends it when the",
+     "settings file is read again.",
+     "",
+     "A new configuration starts with",
+     "",
+     "   ATM0Q0E0V1H0S2=255S10=30S0=0",
+     "",
+     "The next page explains the commands in this string."},
+    {"                      THE DEFAULT STRING",
+     "",
+     "   M0       speaker off",
+     "   Q0       result codes on",
+     "   E0       no echo of commands",
+     "   V1       result codes as words",
+     "   H0       on hook",
+     "   S2=255   no escape character",
+     "   S10=30   three seconds of lost carrier before hanging up",
+     "   S0=0     the modem does not answer by itself: the host",
+     "            counts the rings and answers",
+     "",
+     "Other modems may need other commands; see the modem's",
+     "manual."},
+};
+
+void helpPage(int page) {
+    const std::string blanks(62, ' ');
+    for (int r = 4; r <= 20; ++r) narrow(r, 9, 0x0F, blanks);
+    for (int i = 0; i < 14; ++i) narrow(4 + i, 9, 0x03, helpPages[page][i]);
+    text(21, 60, 0x0F, page == 0 ? L"─────PgDn" : L"─────PgUp");
+}
+
+// Help over whatever is on screen; the screen beneath comes back on Esc.
+void help() {
+    WINDOW* beneath = dupwin(stdscr);
+    box(3, 8, 21, 71, 0x0F, 0x0F, false);
+    text(3, 36, 0x0F, L"[ Help ]");
+    int page = 0;
+    helpPage(page);
+    curs_set(0);
+    for (;;) {
+        const int k = getch();
+        if (k == 27 || k == ERR) break;
+        if ((k == KEY_NPAGE && page == 0) || (k == KEY_PPAGE && page == 1)) {
+            page = 1 - page;
+            helpPage(page);
+        }
+    }
+    overwrite(beneath, stdscr);
+    delwin(beneath);
+    curs_set(1);
+}
+
+void drawItem(const Field& f, int item, bool bar) {
+    std::string shown = std::string(" ") + f.items[item];
+    shown.resize(static_cast<std::size_t>(f.barWidth), ' ');
+    narrow(f.row + 2 + item, f.column - 1, bar ? 0x71 : 0x57, shown);
+}
+
+// A pick-list below the field; returns the item chosen, or -1.
+int pickList(Field& f) {
+    WINDOW* beneath = dupwin(stdscr);
+    int width = 0;
+    for (int i = 0; i < f.count; ++i)
+        width = std::max(width, static_cast<int>(std::strlen(f.items[i])) + 2);
+    width = std::max(width, f.barWidth);
+    const int top = f.row + 1, left = f.column - 2;
+    const int bottom = top + f.count + 1, right = left + width + 1;
+    box(top, left, bottom, right, 0x57, 0x57, false);
+    shadow(top, left, bottom, right);
+    int bar = 0;
+    for (int i = 0; i < f.count; ++i) {
+        if (f.value == std::string(f.items[i]).substr(0, f.value.size())) {
+            bar = i;
+            break;
+        }
+    }
+    for (int i = 0; i < f.count; ++i) drawItem(f, i, i == bar);
+    int chosen = -1;
+    for (;;) {
+        move(f.row, f.column);
+        const int k = getch();
+        if (k == KEY_DOWN || k == KEY_UP) {
+            drawItem(f, bar, false);
+            bar = (bar + (k == KEY_DOWN ? 1 : f.count - 1)) % f.count;
+            drawItem(f, bar, true);
+        } else if (k == '\r' || k == '\n') {
+            chosen = bar;
+            break;
+        } else if (k == KEY_F(1)) {
+            help();
+        } else if (k == '\t' || k == 27 || k == ERR) {
+            break;
+        }
+    }
+    overwrite(beneath, stdscr);
+    delwin(beneath);
+    if (chosen >= 0) f.value = f.items[chosen];
+    return chosen;
+}
+
+// The form; returns when Esc is pressed in a field or the last field is left.
+void run() {
+    std::size_t current = 0;
+    int position = 0;
+    while (current < fields.size()) {
+        Field& f = fields[current];
+        if (f.items != nullptr) {
+            pickList(f);
+            drawField(f, 0x1B);
+            ++current;
+            continue;
+        }
+        drawField(f, 0x71);
+        move(f.row, f.column + position);
+        const int k = getch();
+        if (k == 27 || k == ERR) return;
+        if (k == KEY_F(1)) {
+            help();
+        } else if (k == KEY_RIGHT) {
+            if (position + 1 < f.width) ++position;
+        } else if (k == KEY_LEFT) {
+            if (position > 0) --position;
+        } else if (k == '\r' || k == '\n' || k == '\t') {
+            drawField(f, 0x1B);
+            ++current;
+            position = 0;
+        } else if (k >= 0x20 && k < 0x7F) {
+            f.value.resize(static_cast<std::size_t>(f.width), ' ');
+            f.value[static_cast<std::size_t>(position)] = static_cast<char>(k);
+            if (++position == f.width) {
+                drawField(f, 0x1B);
+                ++current;
+                position = 0;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    setlocale(LC_CTYPE, "");  // the character set is all it needs
+    initscr();
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);  // as the editor's decoder: a lone Esc after 25 ms
+    start_color();
+    drawForm();
+    run();
+    endwin();
+    return 0;
+}

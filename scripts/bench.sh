@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the editor and the benchmark (Release) and measures the editor in an
+# 80 x 25 pseudo-terminal against dialog's form and a bare ncurses program.
+# Arguments go to the benchmark driver: --runs N, --dump DIR (the output bytes
+# of every step of the first run), --quiet MS.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/deps.sh"
+need_packages
+
+# dialog is the comparison; without it its column is left out.
+dialog_args=()
+if ! command -v dialog >/dev/null && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  echo "Installing dialog from Debian's packages"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends dialog >/dev/null \
+    || { apt-get update >/dev/null && DEBIAN_FRONTEND=noninteractive \
+           apt-get install -y --no-install-recommends dialog >/dev/null; } \
+    || echo "Could not install dialog" >&2
+fi
+if command -v dialog >/dev/null; then
+  dialog_args=(--dialog "$(command -v dialog)" --help-text "$top/help/CONFIG.TXT")
+else
+  echo "dialog is missing (as root: apt-get install dialog); its column is skipped" >&2
+fi
+
+# -O2, as distributions build: GCC 12 at -O3 reports a false -Wrestrict.
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DQUENLOR_TESTS=OFF -DQUENLOR_BENCH=ON >/dev/null
+cmake --build "$top/build" -j"$(nproc)" \
+  --target quenlor-config quenlor_help_file quenlor-bench quenlor-bench-floor >/dev/null
+
+exec "$top/build/bench/quenlor-bench" \
+  --editor "$top/build/quenlor-config" \
+  --floor "$top/build/bench/quenlor-bench-floor" \
+  --help-file "$top/build/CONFIG.HLP" \
+  "${dialog_args[@]}" "$@"
