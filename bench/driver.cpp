@@ -2,10 +2,11 @@
 // against dialog's form and a bare ncurses program (the floor), each driven
 // in a pseudo-terminal of 80 x 25 like a terminal emulator would drive it.
 //
-// Every subject runs the same story once per run, in alternation with the
-// others: start, type a character and move right in a text field, F1 and PgDn
-// in help, Esc out of help, into a pick-list and Down and Up there, on to a
-// text field, Enter to the next field, and Esc to end. For each step the
+// Every subject runs its story once per run, in alternation with the others:
+// start, type a character and move right in a text field, F1 and PgDn in
+// help, Esc out of help, into a pick-list and Down and Up there, on to a text
+// field, Enter to the next field, and Esc to end (dialog's form, which has no
+// pick-list, moves between fields instead). For each step the
 // driver notes when the key was written, when the first and the last byte of
 // the answer came, and how many bytes it was; an answer is over once the
 // terminal has been quiet for a while. Peak memory is the child's ru_maxrss.
@@ -16,7 +17,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -30,8 +30,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,15 +48,24 @@ enum class Key { Char, Right, Down, Up, Enter, Tab, F1, PgDn, Esc };
 std::string keyBytes(Key key, char ch, bool applicationCursor) {
     const char* cursor = applicationCursor ? "\x1bO" : "\x1b[";
     switch (key) {
-    case Key::Char: return std::string(1, ch);
-    case Key::Right: return std::string(cursor) + "C";
-    case Key::Down: return std::string(cursor) + "B";
-    case Key::Up: return std::string(cursor) + "A";
-    case Key::Enter: return "\r";
-    case Key::Tab: return "\t";
-    case Key::F1: return "\x1bOP";
-    case Key::PgDn: return "\x1b[6~";
-    case Key::Esc: return "\x1b";
+        case Key::Char:
+            return std::string(1, ch);
+        case Key::Right:
+            return std::string(cursor) + "C";
+        case Key::Down:
+            return std::string(cursor) + "B";
+        case Key::Up:
+            return std::string(cursor) + "A";
+        case Key::Enter:
+            return "\r";
+        case Key::Tab:
+            return "\t";
+        case Key::F1:
+            return "\x1bOP";
+        case Key::PgDn:
+            return "\x1b[6~";
+        case Key::Esc:
+            return "\x1b";
     }
     return {};
 }
@@ -72,7 +79,7 @@ struct Answer {
 };
 
 class PtySession {
-public:
+  public:
     PtySession() = default;
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -214,7 +221,7 @@ public:
         return usage.ru_maxrss;
     }
 
-private:
+  private:
     struct ExecReport {
         double atMs = 0;
         int error = 0;
@@ -287,29 +294,41 @@ std::vector<Step> dialogStory() {
     };
 }
 
+// The editor's thirteen fields, labels and widths, in dialog's form.
+struct DialogField {
+    const char* label;
+    int labelRow;
+    const char* value;
+    int row, column, width;
+};
+constexpr DialogField dialogFields[] = {
+    {"Modem Initialization String:", 1, "ATM0Q0E0V1H0S2=255S10=30S0=0", 2, 1, 65},
+    {"Comm port to be used:", 3, "COM1:", 3, 24, 5},
+    {"Initial rate (BPS) at which comm port opened:", 4, "2400", 4, 48, 6},
+    {"Autobauding enabled or comm port locked:", 5, "Autobaud", 5, 43, 10},
+    {"Text string Quenlor sends to caller when answering call:", 6,
+     " * * * Quenlor 6.0 At Your Service * * *", 7, 1, 65},
+    {"System Password:", 8, "SECRET", 8, 19, 20},
+    {"Ring/Answer method employed:", 9, "Regular", 9, 31, 19},
+    {"Number of rings (if Long Ring or Ring Back):", 10, "0", 10, 47, 1},
+    {"Callback number under callback security (None = Not implemented):", 11, "", 12, 1, 22},
+    {"Touchtone or pulse dialing system:", 13, "Tone", 13, 37, 6},
+    {"Program name of executable to be run (None = Quenlor exits to DOS)", 14, "", 15, 1, 64},
+    {"", 16, "", 16, 1, 64},
+    {"Answer on true ring detect:", 17, "No", 17, 30, 5},
+};
+
 std::vector<std::string> dialogArgs(const std::string& dialog) {
-    // The editor's thirteen fields, labels and widths, in dialog's form.
-    return {dialog, "--hfile", "help.txt", "--title", "Quenlor Configuration", "--form",
-            "<Enter> or <TAB> moves to next item.", "25", "80", "17",
-            "Modem Initialization String:", "1", "1", "ATM0Q0E0V1H0S2=255S10=30S0=0", "2", "1",
-            "65", "65",
-            "Comm port to be used:", "3", "1", "COM1:", "3", "24", "5", "5",
-            "Initial rate (BPS) at which comm port opened:", "4", "1", "2400", "4", "48", "6",
-            "6",
-            "Autobauding enabled or comm port locked:", "5", "1", "Autobaud", "5", "43", "10",
-            "10",
-            "Text string Quenlor sends to caller when answering call:", "6", "1",
-            " * * * Quenlor 6.0 At Your Service * * *", "7", "1", "65", "65",
-            "System Password:", "8", "1", "SECRET", "8", "19", "20", "20",
-            "Ring/Answer method employed:", "9", "1", "Regular", "9", "31", "19", "19",
-            "Number of rings (if Long Ring or Ring Back):", "10", "1", "0", "10", "47", "1", "1",
-            "Callback number under callback security (None = Not implemented):", "11", "1", "",
-            "12", "1", "22", "22",
-            "Touchtone or pulse dialing system:", "13", "1", "Tone", "13", "37", "6", "6",
-            "Program name of executable to be run (None = Quenlor exits to DOS)", "14", "1", "",
-            "15", "1", "64", "64",
-            "", "16", "1", "", "16", "1", "64", "64",
-            "Answer on true ring detect:", "17", "1", "No", "17", "30", "5", "5"};
+    std::vector<std::string> args = {dialog, "--hfile", "help.txt", "--title",
+                                     "Quenlor Configuration"};
+    // Text, then height, width and form height: the whole screen.
+    args.insert(args.end(), {"--form", "<Enter> or <TAB> moves to next item.", "25", "80", "17"});
+    for (const DialogField& f : dialogFields) {
+        const std::string width = std::to_string(f.width);
+        args.insert(args.end(), {f.label, std::to_string(f.labelRow), "1", f.value,
+                                 std::to_string(f.row), std::to_string(f.column), width, width});
+    }
+    return args;
 }
 
 // The re-edit file the editor opens with: port COM1 at 2400.
@@ -324,8 +343,8 @@ struct Options {
     bool warmup = true;
 };
 
-constexpr int settleMs = 200;       // a first screen has settled after this much quiet
-constexpr int firstWaitMs = 3000;   // dialog's lone Esc takes a second
+constexpr int settleMs = 200;      // a first screen has settled after this much quiet
+constexpr int firstWaitMs = 3000;  // dialog's lone Esc takes a second
 
 bool copyFile(const std::string& from, const std::string& to) {
     std::error_code ec;
@@ -375,7 +394,8 @@ void runOnce(const Options& o, Subject& s, const std::vector<std::string>& env,
     const Answer first = session.collect(session.execMs(), settleMs, firstWaitMs);
     if (dump) dumpBytes(o, s, 0, "startup", first.bytes);
     // The form itself, not a notice or an error.
-    if (first.hungUp || visibleText(first.bytes).find("Quenlor Configuration") == std::string::npos) {
+    if (first.hungUp ||
+        visibleText(first.bytes).find("Quenlor Configuration") == std::string::npos) {
         std::fprintf(stderr, "%s: the first screen is not the form\n", s.name.c_str());
         ++s.failures;
         return;
@@ -398,8 +418,8 @@ void runOnce(const Options& o, Subject& s, const std::vector<std::string>& env,
         }
         if (step.metric == nullptr) continue;
         // Esc is measured to the reaction, the other keys to their last byte.
-        const bool toReaction = std::strcmp(step.metric, "esc") == 0 ||
-                                std::strcmp(step.metric, "helpesc") == 0;
+        const bool toReaction =
+            std::strcmp(step.metric, "esc") == 0 || std::strcmp(step.metric, "helpesc") == 0;
         times[step.metric] = toReaction ? a.firstMs : a.lastMs;
         bytes[step.metric] = static_cast<double>(a.bytes.size());
     }
@@ -506,9 +526,12 @@ Summary bytesOf(const Subject& s, const char* metric) {
 
 Summary summaryOf(const Subject& s, const Row& r) {
     switch (r.kind) {
-    case Row::Time: return timeOf(s, r.metric);
-    case Row::Bytes: return bytesOf(s, r.metric);
-    case Row::Memory: return summarise(s.rss);
+        case Row::Time:
+            return timeOf(s, r.metric);
+        case Row::Bytes:
+            return bytesOf(s, r.metric);
+        case Row::Memory:
+            return summarise(s.rss);
     }
     return {};
 }
@@ -551,9 +574,10 @@ void printHeader(const Options& o) {
     std::printf("%s, %ld cores, Linux %s\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
                 u.release);
     std::printf("80 x 25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8, ESCDELAY unset\n");
-    std::printf("%d runs of each, in alternation; medians (min-max); a key's time runs to its "
-                "last byte,\nEsc's to the first byte of the reaction\n",
-                o.runs);
+    std::printf(
+        "%d runs of each, in alternation; medians (min-max); a key's time runs to its "
+        "last byte,\nEsc's to the first byte of the reaction\n",
+        o.runs);
     if (!o.dialog.empty()) {
         const std::string v = firstLine("'" + o.dialog + "' --version 2>&1");
         std::printf("dialog: %s\n", v.c_str());
@@ -572,14 +596,16 @@ void printTable(const std::vector<Subject>& subjects, const Subject& editor, con
     std::printf("%s\n", heading.c_str());
     for (const Row& r : rows) {
         std::string line = pad(r.label, labelWidth);
-        for (const Subject& s : subjects) line += pad(cell(summaryOf(s, r), r.kind != Row::Time), columnWidth);
+        for (const Subject& s : subjects)
+            line += pad(cell(summaryOf(s, r), r.kind != Row::Time), columnWidth);
         line += pad(ratio(summaryOf(editor, r), summaryOf(floor, r)), ratioWidth);
         if (dialog != nullptr) line += ratio(summaryOf(editor, r), summaryOf(*dialog, r));
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());
     }
-    std::printf("\ndialog has no pick-list: its Down and Up move between form fields, and Down is "
-                "its\nnext field (Enter ends its form). The floor is bench/floor.cpp.\n");
+    std::printf(
+        "\ndialog has no pick-list: its Down and Up move between form fields, and Down is "
+        "its\nnext field (Enter ends its form). The floor is bench/floor.cpp.\n");
 }
 
 void verdict(const char* target, const std::string& measured, bool met) {
@@ -596,10 +622,10 @@ void printTargets(const Subject& editor, const Subject& floor, const Subject* di
     if (dialog != nullptr) {
         const Summary dialogStart = timeOf(*dialog, "startup");
         if (start.valid() && dialogStart.valid())
-            verdict("start-up below dialog's",
-                    number(start.median, false) + " vs " + number(dialogStart.median, false) +
-                        " ms",
-                    start.median < dialogStart.median);
+            verdict(
+                "start-up below dialog's",
+                number(start.median, false) + " vs " + number(dialogStart.median, false) + " ms",
+                start.median < dialogStart.median);
     }
     if (down.valid())
         verdict("pick-list bar move at most 60 bytes", number(down.median, true),
@@ -659,16 +685,26 @@ int main(int argc, char** argv) {
         };
         std::string n;
         bool ok = true;
-        if (a == "--editor") ok = value(o.editor);
-        else if (a == "--floor") ok = value(o.floor);
-        else if (a == "--dialog") ok = value(o.dialog);
-        else if (a == "--help-file") ok = value(o.helpFile);
-        else if (a == "--help-text") ok = value(o.helpText);
-        else if (a == "--dump") ok = value(o.dump);
-        else if (a == "--runs") { ok = value(n) && (o.runs = std::atoi(n.c_str())) > 0; }
-        else if (a == "--quiet") { ok = value(n) && (o.quietMs = std::atoi(n.c_str())) > 0; }
-        else if (a == "--no-warmup") o.warmup = false;
-        else return usage(argv[0]);
+        if (a == "--editor")
+            ok = value(o.editor);
+        else if (a == "--floor")
+            ok = value(o.floor);
+        else if (a == "--dialog")
+            ok = value(o.dialog);
+        else if (a == "--help-file")
+            ok = value(o.helpFile);
+        else if (a == "--help-text")
+            ok = value(o.helpText);
+        else if (a == "--dump")
+            ok = value(o.dump);
+        else if (a == "--runs") {
+            ok = value(n) && (o.runs = std::atoi(n.c_str())) > 0;
+        } else if (a == "--quiet") {
+            ok = value(n) && (o.quietMs = std::atoi(n.c_str())) > 0;
+        } else if (a == "--no-warmup")
+            o.warmup = false;
+        else
+            return usage(argv[0]);
         if (!ok) return usage(argv[0]);
     }
     if (o.editor.empty() || o.floor.empty() || o.helpFile.empty()) return usage(argv[0]);
@@ -737,7 +773,8 @@ int main(int argc, char** argv) {
     printTable(subjects, subjects[0], subjects[1], dialog);
     printTargets(subjects[0], subjects[1], dialog);
     for (const Subject& s : subjects)
-        if (s.failures > 0) std::printf("%s: %d runs failed and are not counted\n", s.name.c_str(), s.failures);
+        if (s.failures > 0)
+            std::printf("%s: %d runs failed and are not counted\n", s.name.c_str(), s.failures);
 
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -144,41 +144,46 @@ void drawForm() {
 }
 
 // Two pages of help text, about what the editor's pages hold.
-const char* const helpPages[2][14] = {
-    {"                 MODEM INITIALIZATION STRING",
-     "",
-     "The command string that the host sends to the modem when it",
-     "starts. Up to 65 characters; letters are turned to upper",
-     "case as you type them.",
-     "",
-     "The string is written as one word: a blank ends it when the",
-     "settings file is read again.",
-     "",
-     "A new configuration starts with",
-     "",
-     "   ATM0Q0E0V1H0S2=255S10=30S0=0",
-     "",
-     "The next page explains the commands in this string."},
-    {"                      THE DEFAULT STRING",
-     "",
-     "   M0       speaker off",
-     "   Q0       result codes on",
-     "   E0       no echo of commands",
-     "   V1       result codes as words",
-     "   H0       on hook",
-     "   S2=255   no escape character",
-     "   S10=30   three seconds of lost carrier before hanging up",
-     "   S0=0     the modem does not answer by itself: the host",
-     "            counts the rings and answers",
-     "",
-     "Other modems may need other commands; see the modem's",
-     "manual."},
+const char* const helpPages[2] = {
+    "                 MODEM INITIALIZATION STRING\n"
+    "\n"
+    "The command string that the host sends to the modem when it\n"
+    "starts. Up to 65 characters; letters are turned to upper\n"
+    "case as you type them.\n"
+    "\n"
+    "The string is written as one word: a blank ends it when the\n"
+    "settings file is read again.\n"
+    "\n"
+    "A new configuration starts with\n"
+    "\n"
+    "   ATM0Q0E0V1H0S2=255S10=30S0=0\n"
+    "\n"
+    "The next page explains the commands in this string.\n",
+    "                      THE DEFAULT STRING\n"
+    "\n"
+    "   M0       speaker off\n"
+    "   Q0       result codes on\n"
+    "   E0       no echo of commands\n"
+    "   V1       result codes as words\n"
+    "   H0       on hook\n"
+    "   S2=255   no escape character\n"
+    "   S10=30   three seconds of lost carrier before hanging up\n"
+    "   S0=0     the modem does not answer by itself: the host\n"
+    "            counts the rings and answers\n"
+    "\n"
+    "Other modems may need other commands; see the modem's\n"
+    "manual.\n",
 };
 
 void helpPage(int page) {
     const std::string blanks(62, ' ');
     for (int r = 4; r <= 20; ++r) narrow(r, 9, 0x0F, blanks);
-    for (int i = 0; i < 14; ++i) narrow(4 + i, 9, 0x03, helpPages[page][i]);
+    int row = 4;
+    for (const char* line = helpPages[page]; *line != '\0'; ++row) {
+        const char* end = std::strchr(line, '\n');
+        narrow(row, 9, 0x03, std::string(line, end));
+        line = end + 1;
+    }
     text(21, 60, 0x0F, page == 0 ? L"─────PgDn" : L"─────PgUp");
 }
 
