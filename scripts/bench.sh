@@ -2,9 +2,11 @@
 # Builds the editor and the benchmark (Release) and measures the editor in an
 # 80 x 25 pseudo-terminal against dialog's form and a bare ncurses program.
 # Arguments go to the benchmark driver: --runs N, --dump DIR (the output bytes
-# of every step of the first run), --quiet MS.
+# of every step of the first run), --quiet MS. QUENLOR_BUILD names another
+# build directory than build/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUENLOR_BUILD:-$top/build}
 . "$top/scripts/deps.sh"
 need_packages
 
@@ -24,13 +26,13 @@ else
 fi
 
 # -O2, as distributions build: GCC 12 at -O3 reports a false -Wrestrict.
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DQUENLOR_TESTS=OFF -DQUENLOR_BENCH=ON >/dev/null
-cmake --build "$top/build" -j"$(nproc)" \
+cmake --build "$build" -j"$(nproc)" \
   --target quenlor-config quenlor_help_file quenlor-bench quenlor-bench-floor >/dev/null
 
-exec "$top/build/bench/quenlor-bench" \
-  --editor "$top/build/quenlor-config" \
-  --floor "$top/build/bench/quenlor-bench-floor" \
-  --help-file "$top/build/CONFIG.HLP" \
+exec "$build/bench/quenlor-bench" \
+  --editor "$build/quenlor-config" \
+  --floor "$build/bench/quenlor-bench-floor" \
+  --help-file "$build/CONFIG.HLP" \
   "${dialog_args[@]}" "$@"
