@@ -155,16 +155,19 @@ op_find() {
     e2e_fail "'$1' is not on the screen"
 }
 
-# The pane's cells as the terminal shows them: OP_STYLE[row * 1000 + column]
-# is "FG BG FLAGS" (ANSI colour numbers, d for the default; flags b bold,
-# r reverse, k blink, - none) and OP_CHAR the same cell's character. The
-# capture carries its attributes over from one row to the next.
-_op_parse() {
+# The pane's cells as the terminal shows them, of every row or of ROW only:
+# OP_STYLE[row * 1000 + column] is "FG BG FLAGS" (ANSI colour numbers, d for
+# the default; flags b bold, r reverse, k blink, - none) and OP_CHAR the same
+# cell's character. The capture carries its attributes over from one row to
+# the next, so the rows above ROW are read for their escapes.
+_op_parse() {  # [ROW]
     OP_STYLE=()
     OP_CHAR=()
+    local only=${1:--1}
     local fg=d bg=d bold=0 rev=0 blink=0 row=0 line part params text p i col
     local -a parts codes
     while IFS= read -r line; do
+        [ "$only" -ge 0 ] && [ $row -gt "$only" ] && break
         IFS=$'\e' read -r -a parts <<<"$line"
         col=0
         for i in "${!parts[@]}"; do
@@ -205,6 +208,9 @@ _op_parse() {
                 done
             else
                 text=$part
+            fi
+            if [ "$only" -ge 0 ] && [ $row -ne "$only" ]; then
+                continue
             fi
             local style="$fg $bg "
             [ $bold = 1 ] && style+=b
@@ -254,7 +260,7 @@ op_style() {
 # writing blanks: for blanks only the background and the flags count.
 _op_cells_are() {
     local row=$1 col=$2 count=$3 want=$4 i got
-    _op_parse
+    _op_parse "$row"
     for ((i = col; i < col + count; i++)); do
         got=${OP_STYLE[row * 1000 + i]:-d d -}
         if [ "${OP_CHAR[row * 1000 + i]:- }" = " " ]; then
