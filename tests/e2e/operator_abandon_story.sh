@@ -61,16 +61,14 @@ abandon() {
     e2e_type "ATDT"
     op_at 4 7 "ATDT "
     e2e_send F10
-    e2e_wait_for "Is this information correct?"
-    e2e_type n
+    op_confirm n
     e2e_wait_gone "Is this information correct?"
     op_at 4 7 "ATDT "
     op_at 5 29 "COM4:,2E8,5"
     op_attr 4 7 65 0x71
     op_cursor 4 7 1
     e2e_send F10
-    e2e_wait_for "Is this information correct?"
-    e2e_send Escape
+    op_confirm Escape
     e2e_wait_gone "Is this information correct?"
     op_at 4 7 "ATDT "
     op_cursor 4 7 1

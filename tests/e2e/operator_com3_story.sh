@@ -63,8 +63,7 @@ com3() {
     e2e_send Escape
     op_at 9 47 " Autobaud  "
     e2e_send F10
-    e2e_wait_for "Is this information correct?"
-    e2e_type y
+    op_confirm y
     e2e_expect_status 0
     e2e_stty_same
     op_expect_file "$dir" "ATM0Q0E0V1H0S2=255S10=30S0=0" "COM3:,3E8,41200" "Autobaud  " \
@@ -96,8 +95,7 @@ com3() {
     op_at 7 48 "Lock Port "
     op_cursor 9 7 1
     e2e_send F10
-    e2e_wait_for "Is this information correct?"
-    e2e_type Y
+    op_confirm Y
     e2e_wait_for "Writing QLCONFIG configuration file..."
     e2e_expect_status 0
     e2e_stty_same

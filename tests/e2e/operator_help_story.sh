@@ -90,8 +90,7 @@ help_story() {
     op_cursor 10 24 1
 
     e2e_send F10
-    e2e_wait_for "Is this information correct?"
-    e2e_send Y
+    op_confirm Y
     e2e_expect_status 0
     e2e_stty_same
     op_expect_file "$dir" "ATZ" "COM1:2400" "Autobaud  " "Welcome" "SESAME" R N T "" "" "" "No   "

@@ -28,6 +28,8 @@
 #   op_text ROW COL TEXT ATTR [MONO]
 #                                 op_at, then op_attr over the length of TEXT
 #   op_cursor ROW COL VISIBLE     waits until the cursor is there
+#   op_confirm KEY                answers the confirmation with KEY once the
+#                                 editor waits for the answer
 #   op_snapshot NAME              the plain screen and the cursor must equal
 #                                 those of the first variant at the same NAME
 #
@@ -319,6 +321,14 @@ _op_cursor_is() {
 
 op_cursor() {
     _op_poll "cursor not at '$1 $2 $3' but at '$(e2e_cursor)' ($OP_VARIANT)" _op_cursor_is "$1 $2 $3"
+}
+
+# With S the prompt shows before the editor drops the keys typed ahead; the
+# cursor reaches the proposed Y only when it waits for the answer.
+op_confirm() {
+    e2e_wait_for "Is this information correct?"
+    op_cursor 4 76 1
+    e2e_send "$1"
 }
 
 # The screen once two captures in a row agree, and the cursor with it.

@@ -79,8 +79,7 @@ reedit() {
     op_cursor 14 7 1
 
     e2e_send F10
-    e2e_wait_for "Is this information correct?"
-    e2e_send Enter  # Enter means Y
+    op_confirm Enter  # Enter means Y
     op_text 21 20 "Writing QLCONFIG configuration file..." 0x1C
     e2e_expect_status 0
     e2e_stty_same
