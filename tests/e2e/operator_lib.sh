@@ -27,6 +27,8 @@
 #   op_attr_at TEXT ATTR [MONO]   op_attr on the first place of TEXT
 #   op_text ROW COL TEXT ATTR [MONO]
 #                                 op_at, then op_attr over the length of TEXT
+#   op_no_colours                 on the monochrome variant, fails if any cell
+#                                 of the screen carries a colour
 #   op_cursor ROW COL VISIBLE     waits until the cursor is there
 #   op_confirm KEY                answers the confirmation with KEY once the
 #                                 editor waits for the answer
@@ -72,7 +74,8 @@ _op_command() {
             ;;
         *) OP_ENVS=(-e "TERM=$OP_VARIANT") ;;
     esac
-    OP_COMMAND="$QUENLOR_BIN${args[*]:+ ${args[*]}}"
+    printf -v OP_COMMAND '%q' "$QUENLOR_BIN"
+    OP_COMMAND+="${args[*]:+ ${args[*]}}"
 }
 
 op_start() {
@@ -117,9 +120,9 @@ op_expect_file() {
     local dir=$1
     shift
     [ -f "$dir/qlconfig" ] || e2e_fail "no qlconfig written"
-    printf '%s\r\n' "$@" >"$dir/qlconfig.expected"
-    if ! cmp -s "$dir/qlconfig.expected" "$dir/qlconfig"; then
-        diff <(od -c "$dir/qlconfig.expected") <(od -c "$dir/qlconfig")
+    printf '%s\r\n' "$@" >"$E2E_DIR/qlconfig.expected"
+    if ! cmp -s "$E2E_DIR/qlconfig.expected" "$dir/qlconfig"; then
+        diff <(od -c "$E2E_DIR/qlconfig.expected") <(od -c "$dir/qlconfig")
         e2e_fail "qlconfig differs from what was expected (diff of od -c above)"
     fi
 }
