@@ -7,8 +7,8 @@
 #   fault_same_file DIR         fails unless DIR's qlconfig is the old file
 #   fault_no_temporary DIR      fails if DIR holds more than qlconfig and CONFIG.HLP
 #   fault_unprivileged          prints the command prefix that runs a program as
-#                               an unprivileged user, empty when not root;
-#                               returns 1 when root cannot drop its rights
+#                               FAULT_USER, empty when not root; returns 1
+#                               when root cannot drop its rights
 #   fault_command PREFIX ARGS   prints a command line for e2e_start that runs
 #                               the editor with ARGS after PREFIX, with core
 #                               dumps off, any "ulimit" given in FAULT_LIMIT,
@@ -17,6 +17,8 @@
 #   fault_editor_gone           fails if the editor's screen is still shown
 #   fault_wait_screen FILE [S]  waits until the pane, colours included, is
 #                               exactly FILE (made by e2e_screen_colours)
+
+FAULT_USER=nobody
 
 fault_old_file() {
     printf '%s\r\n' "ATZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  " \
@@ -49,11 +51,10 @@ fault_no_temporary() {
 fault_unprivileged() {
     [ "$(id -u)" -eq 0 ] || return 0
     command -v setpriv >/dev/null 2>&1 || return 1
-    local user=nobody group
-    id -u "$user" >/dev/null 2>&1 || return 1
-    group=$(id -gn "$user") || return 1
-    setpriv --reuid="$user" --regid="$group" --clear-groups true 2>/dev/null || return 1
-    echo "setpriv --reuid=$user --regid=$group --clear-groups"
+    local group
+    group=$(id -gn "$FAULT_USER" 2>/dev/null) || return 1
+    setpriv --reuid="$FAULT_USER" --regid="$group" --clear-groups true 2>/dev/null || return 1
+    echo "setpriv --reuid=$FAULT_USER --regid=$group --clear-groups"
 }
 
 fault_command() {

@@ -29,11 +29,11 @@ for case in "${cases[@]}"; do
     dir=$(e2e_tmpdir)
     fault_old_file "$dir"
     chmod 755 "$dir"
-    owner=${prefix:+nobody}
     case $name in
         directory*) chmod 555 "$dir" ;;
         read-only*)
-            [ -n "$owner" ] && chown "$owner" "$dir" "$dir/qlconfig"
+            # The directory is the user's own: only the file says no.
+            [ -n "$prefix" ] && chown "$FAULT_USER" "$dir" "$dir/qlconfig"
             chmod 444 "$dir/qlconfig"
             ;;
     esac
