@@ -28,7 +28,7 @@ for run in $(seq 1 "$runs"); do
     # The kill is timed from just before Y, so that the shortest delays land
     # before the write, the next ones in it.
     pid=$(e2e_pid)
-    pause=$(printf '0.%03d' "$delay")
+    pause=$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))
     (sleep "$pause"; kill -KILL "$pid" 2>/dev/null) &
     e2e_send Y
     wait $!
