@@ -61,6 +61,30 @@ std::int16_t fieldCheck(char* buffer) {
     return 0;
 }
 
+// Between keys the cursor stands on an input position of the current field,
+// and the buffer position, the picture position and the column agree.
+void cursorConsistent() {
+    InputForm* form = windowFormSlot();
+    if (form == nullptr || windowCount() != 1) return;  // a dialog or help is up
+    const InputField* field = form->current;
+    FUZZ_CHECK(field != nullptr);
+    const long k = form->bufferPos - field->buffer + 1;
+    FUZZ_CHECK(k >= 1 && k <= field->length);
+    const char* p = field->picture;
+    int column = field->column;
+    for (long position = 0;; p = pictureElement(p).end) {
+        const PictureElement e = pictureElement(p);
+        FUZZ_CHECK(e.kind != ElementKind::End && e.kind != ElementKind::Invalid);
+        if ((e.kind == ElementKind::Input || e.kind == ElementKind::Set) && ++position == k) break;
+        column += e.columns();
+    }
+    FUZZ_CHECK(form->picturePos == p);
+    FUZZ_CHECK(form->cursorRow == field->row);
+    // The record keeps the column in 8 bits: a field running past column 255
+    // (far outside any window) wraps there, so only fields that fit compare.
+    if (field->column + field->width <= 256) FUZZ_CHECK(form->cursorColumn == column);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -127,7 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CellBuffer screenBefore = screenCells();
 
     const std::string keys = in.rest();
-    for (char k : keys) headlessKeys({keyFromByte(static_cast<std::uint8_t>(k))});
+    for (char k : keys) {
+        headlessCheck(cursorConsistent);
+        headlessKeys({keyFromByte(static_cast<std::uint8_t>(k))});
+    }
     headlessKeys({key::Esc});
 
     int result = 0;

@@ -188,10 +188,17 @@ class SoakRun {
                 expect(onlyGeneralHelp, w, "the help stack is not back to category 2 alone");
                 expect(editorBindings && bindings.size() == 2, w, "bindings other than F1 and F10");
                 expect(saveRequested == 0, w, "F10 is pending while the form reads keys");
+                expectFormCursor(w, *form);
                 break;
             }
-            case Where::PickList:
+            case Where::PickList: {
                 expect(windowCount() == 2, w, "window stack");
+                // The hardware cursor stays on the field below which the list opened.
+                WindowInside in;
+                activeWindowInside(in);
+                const CursorState cursor = headlessCursor();
+                expect(cursor.row == in.top - 2 && cursor.column == in.left + 1, w,
+                       "the cursor is not on the pick-list's field");
                 expect(currentHelpCategory == 0, w, "a pick-list item's category is 0");
                 expect(h.stackTop == 2, w,
                        "the help stack holds the field's category twice over 2");
@@ -199,9 +206,11 @@ class SoakRun {
                            bindings.size() == 3,
                        w, "bindings in a pick-list");
                 break;
+            }
             case Where::Dialog:
                 expect(windowCount() == 2 && windowFormSlot() != nullptr, w, "window stack");
                 expect(currentHelpCategory == 4, w, "the dialog's fields have category 4");
+                expectFormCursor(w, *windowFormSlot());
                 expect(onlyGeneralHelp, w, "help stack");
                 // The port pick-list's Tab binding lasts until the field is left.
                 expect(editorBindings && boundTo(bindings, key::Tab, ignoreKey, key::Esc), w,
@@ -238,6 +247,18 @@ class SoakRun {
             screenBefore_ = screenCells();
         }
         previous_ = w;
+    }
+
+    // The screen cursor stands on the form's cursor, a block in insert mode.
+    void expectFormCursor(Where w, const InputForm& form) {
+        WindowInside in;
+        activeWindowInside(in);
+        const CursorState cursor = headlessCursor();
+        expect(
+            cursor.row == in.top + form.cursorRow && cursor.column == in.left + form.cursorColumn,
+            w, "the screen cursor is not where the form's cursor is");
+        expect(cursor.shape == (form.insertMode ? CursorShape::Block : CursorShape::Normal), w,
+               "the cursor's shape does not follow insert mode");
     }
 
     int roll(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
