@@ -37,7 +37,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-targets=(config decoder helpfile form)
+targets=(config decoder helpfile form editor)
 build="$top/build-fuzz"
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 mkdir -p "$build/logs"
