@@ -1,11 +1,10 @@
 // The terminal backend on a pseudo-terminal: cells holding control bytes and
 // escape sequences go out as glyphs, never as the bytes themselves.
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,10 +20,10 @@ namespace {
 
 // Cell texts a hostile settings or help file could bring.
 const std::string_view hostile[] = {
-    "\x1b[2J",        // clear the screen
-    "\x1b]0;x\x07",   // set the window title
-    "\x1b[6n",        // ask for a cursor report, answered on our input
-    "\x9b" "6n",      // the same with an 8-bit CSI
+    "\x1b[2J",       // clear the screen
+    "\x1b]0;x\x07",  // set the window title
+    "\x1b[6n",       // ask for a cursor report, answered on our input
+    "\2336n",        // the same with an 8-bit CSI (octal 233)
     "\x07\x0e\x0f\x7f\x85",
 };
 
