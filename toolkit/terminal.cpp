@@ -95,6 +95,17 @@ const char* programName() {
 // PC colour number -> ANSI colour number.
 constexpr std::array<short, 8> ansiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Ends the process by the signal's default action, as if never caught.
+[[noreturn]] void endWithSignal(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    std::_Exit(128 + sig);  // not reached: the default action ends the process
+}
+
 class TerminalBackend;
 TerminalBackend* liveTerminal = nullptr;
 void restoreAtExit();
@@ -182,6 +193,9 @@ class TerminalBackend final : public Backend {
         delscreen(screen_);
         screen_ = nullptr;
         undoStart();
+        // A signal that came while nothing was reading keys (during the
+        // write, say) still ends the program, now that the terminal is back.
+        if (const int sig = endingSignal; sig != 0) endWithSignal(sig);
     }
 
     bool monochrome() const override { return monochrome_; }
@@ -503,13 +517,7 @@ class TerminalBackend final : public Backend {
 
     [[noreturn]] void endBySignal(int sig) {
         stop();
-        signal(sig, SIG_DFL);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, sig);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        raise(sig);
-        std::_Exit(128 + sig);  // not reached: the default action ends the process
+        endWithSignal(sig);
     }
 
     void suspend() {
