@@ -609,7 +609,7 @@ void printTable(const std::vector<Subject>& subjects, const Subject& editor, con
 }
 
 void verdict(const char* target, const std::string& measured, bool met) {
-    std::printf("  %-52s %-20s %s\n", target, measured.c_str(), met ? "met" : "MISSED");
+    std::printf("  %-48s %-26s %s\n", target, measured.c_str(), met ? "met" : "MISSED");
 }
 
 void printTargets(const Subject& editor, const Subject& floor, const Subject* dialog) {
@@ -644,11 +644,19 @@ void printTargets(const Subject& editor, const Subject& floor, const Subject* di
         verdict("lone Esc at most 30 ms", number(esc.median, false) + " ms", esc.median <= 30);
     double slowest = -1;
     std::string slowestName;
-    for (const char* m : {"down", "up", "char", "right", "next", "enterlist", "f1", "pgdn"}) {
-        const Summary s = timeOf(editor, m);
+    struct Named {
+        const char* metric;
+        const char* key;
+    };
+    static constexpr Named keys[] = {
+        {"down", "Down"},   {"up", "Up"},      {"char", "a character"},
+        {"right", "Right"}, {"next", "Enter"}, {"enterlist", "Enter, pick-list"},
+        {"f1", "F1"},       {"pgdn", "PgDn"}};
+    for (const Named& k : keys) {
+        const Summary s = timeOf(editor, k.metric);
         if (s.valid() && s.median > slowest) {
             slowest = s.median;
-            slowestName = m;
+            slowestName = k.key;
         }
     }
     if (slowest >= 0)
