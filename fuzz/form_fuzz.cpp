@@ -85,14 +85,76 @@ void cursorConsistent() {
     if (field->column + field->width <= 256) FUZZ_CHECK(form->cursorColumn == column);
 }
 
+// What a field shows: its picture's literals and decimal point, and its text
+// at the input positions (blanks where it is hidden).
+struct FieldView {
+    const char* picture;
+    int row;
+    int column;
+    bool hidden;
+    const char* text;
+};
+
+int insideRows = 0;
+int insideColumns = 0;
+
+// Every cell that exactly one field covers shows what that field holds, so
+// no edit leaves the screen behind the text.
+void fieldsShow(const std::vector<FieldView>& views) {
+    std::vector<int> cover(static_cast<std::size_t>(screenRows * screenColumns), 0);
+    std::vector<std::uint8_t> want(cover.size(), 0);
+    const auto cell = [](int row, int column) {
+        return static_cast<std::size_t>((windowTop + 1 + row) * screenColumns + windowLeft + 1 +
+                                        column);
+    };
+    for (const FieldView& v : views) {
+        int column = v.column;
+        int k = 0;
+        for (const char* p = v.picture; *p != '\0'; p = pictureElement(p).end) {
+            const PictureElement e = pictureElement(p);
+            std::string shown;
+            if (e.kind == ElementKind::Literal)
+                shown.assign(e.text, static_cast<std::size_t>(e.textLength));
+            if (e.kind == ElementKind::Decimal) shown = ".";
+            if (e.kind == ElementKind::Input || e.kind == ElementKind::Set) {
+                const bool blank = v.hidden || (e.kind == ElementKind::Input && *p == 'P');
+                shown = blank ? ' ' : v.text[k];
+                ++k;
+            }
+            for (char c : shown) {
+                if (v.row < insideRows && column < insideColumns) {
+                    ++cover[cell(v.row, column)];
+                    want[cell(v.row, column)] = static_cast<std::uint8_t>(c);
+                }
+                ++column;
+            }
+        }
+    }
+    const CellBuffer& now = screenCells();
+    for (std::size_t i = 0; i < cover.size(); ++i) {
+        if (cover[i] == 1) FUZZ_CHECK(now[i].ch == want[i]);
+    }
+}
+
+void fieldsShowBuffers() {
+    InputForm* form = windowFormSlot();
+    if (form == nullptr || windowCount() != 1) return;
+    std::vector<FieldView> views;
+    for (const InputField* f = form->fields; f != nullptr; f = f->prev) {
+        views.push_back(
+            {f->picture, f->row, f->column, f->conversion == 'P' || f->masked != 0, f->buffer});
+    }
+    fieldsShow(views);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     enterScratchDirectory();  // F1 finds no help file here
     ByteReader in(data, size);
     const std::uint8_t flags = in.byte();
-    const int insideRows = 1 + in.byte() % 17;
-    const int insideColumns = 1 + in.byte() % 74;
+    insideRows = 1 + in.byte() % 17;
+    insideColumns = 1 + in.byte() % 74;
     hookKeys = (flags & 0x10) ? in.text(in.byte() % 16) : std::string();
     hookNext = 0;
     hookBudget = 32;
@@ -121,6 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::vector<char>, maxFields> dests;
     std::array<int, maxFields> lengths{};
     std::array<bool, maxFields> defined{};
+    std::array<FieldView, maxFields> views{};
+    std::array<bool, maxFields> numeric{};
     for (int i = 0; i < fieldCount; ++i) {
         const auto f = static_cast<std::size_t>(i);
         const char conversion = conversions[in.byte() % sizeof conversions];
@@ -137,6 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      mode, (flags & 0x10) ? fieldCheck : nullptr,
                                      static_cast<std::int16_t>(3 + i)) == 0;
         FUZZ_CHECK(!defined[f] || lengths[f] > 0);
+        numeric[f] = conversion == '9';
+        views[f] = {pictures[f].c_str(), row, column, conversion == 'P' || (defined[f] && i == 1),
+                    dests[f].data()};
         if (defined[f] && (flags & 0x10)) {
             FUZZ_CHECK(formSetFieldHooks(stuffingHook, i % 2 ? bindingHook : nullptr) == 0);
         }
@@ -152,7 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string keys = in.rest();
     for (char k : keys) {
-        headlessCheck(cursorConsistent);
+        headlessCheck([] {
+            cursorConsistent();
+            fieldsShowBuffers();
+        });
         headlessKeys({keyFromByte(static_cast<std::uint8_t>(k))});
     }
     headlessKeys({key::Esc});
@@ -185,6 +255,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(afterDefinition[f] == dest);
         }
     }
+    // Completed or abandoned, every field shows its destination's text; an
+    // abandoned numeric field shows it formatted, which the destination is not.
+    std::vector<FieldView> shown;
+    for (int i = 0; i < fieldCount; ++i) {
+        const auto f = static_cast<std::size_t>(i);
+        if (defined[f] && (result == 0 || !numeric[f])) shown.push_back(views[f]);
+    }
+    fieldsShow(shown);
     // The form draws inside its window only.
     const CellBuffer& now = screenCells();
     for (int row = 0; row < screenRows; ++row) {

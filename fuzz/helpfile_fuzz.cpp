@@ -33,6 +33,24 @@ void outsideUntouched() {
     }
 }
 
+// The help text stays inside the border: corners and sides intact, the top
+// line but for the title, the bottom line but for a page indicator.
+void borderIntact() {
+    FUZZ_CHECK(cellChar(helpTop, helpLeft) == 0xDA && cellChar(helpTop, helpRight) == 0xBF);
+    FUZZ_CHECK(cellChar(helpBottom, helpLeft) == 0xC0 && cellChar(helpBottom, helpRight) == 0xD9);
+    for (int row = helpTop + 1; row < helpBottom; ++row) {
+        FUZZ_CHECK(cellChar(row, helpLeft) == 0xB3 && cellChar(row, helpRight) == 0xB3);
+    }
+    for (int column = helpLeft + 1; column < helpRight; ++column) {
+        if (column < 36 || column > 43) FUZZ_CHECK(cellChar(helpTop, column) == 0xC4);
+        if (column < 60 || column > 68) FUZZ_CHECK(cellChar(helpBottom, column) == 0xC4);
+    }
+    FUZZ_CHECK(screenText(helpTop, 36, 8) == "[ Help ]");
+    const std::string indicator = screenText(helpBottom, 60, 9);
+    FUZZ_CHECK(indicator == "─────────" || indicator == "─────PgDn" || indicator == "PgUp/PgDn" ||
+               indicator == "─────PgUp");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         headlessCheck([] {
             FUZZ_CHECK(windowCount() == 2);
             outsideUntouched();
+            borderIntact();
         });
         headlessKeys({keyFromByte(static_cast<std::uint8_t>(k))});
     }
