@@ -2,11 +2,11 @@
 # Builds the editor and the benchmark (Release) and measures the editor in an
 # 80 x 25 pseudo-terminal against dialog's form and a bare ncurses program.
 # Arguments go to the benchmark driver: --runs N, --dump DIR (the output bytes
-# of every step of the first run), --quiet MS. QUENLOR_BUILD names another
-# build directory than build/.
+# of every step of the first run), --quiet MS. It builds in build-bench/
+# (QUENLOR_BUILD names another), so the other builds keep their settings.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUENLOR_BUILD:-$top/build}
+build=${QUENLOR_BUILD:-$top/build-bench}
 . "$top/scripts/deps.sh"
 need_packages
 
@@ -25,8 +25,7 @@ else
   echo "dialog is missing (as root: apt-get install dialog); its column is skipped" >&2
 fi
 
-# -O2, as distributions build: GCC 12 at -O3 reports a false -Wrestrict.
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DQUENLOR_TESTS=OFF -DQUENLOR_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" \
   --target quenlor-config quenlor_help_file quenlor-bench quenlor-bench-floor >/dev/null
