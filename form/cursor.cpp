@@ -135,6 +135,9 @@ bool checkField(InputForm& form) {
     }
     if (refused == 0 && field.validate != nullptr) refused = field.validate(field.buffer);
     if (refused == 0) return true;
+    // The field stays current: show the formatting done above, or the screen
+    // keeps text the buffer no longer holds.
+    if (numeric) drawField(form, 1, true);
     if (refused > field.length || refused < 0) refused = 1;
     cursorToPosition(form, refused);
     return false;
