@@ -122,7 +122,7 @@ inline KeyCode keyFromByte(std::uint8_t b) {
         0xFFFF,
     };
     if (b >= 0x20 && b <= 0x7E) return keyForChar(static_cast<char>(b));
-    // 0x80 and up as the character byte with a scan code: not typed characters.
+    // 0xC0 and up: a character byte the PC does not type, under a scan code.
     if (b >= 0xC0) return static_cast<KeyCode>(0x2000 | b);
     return special[b % (sizeof special / sizeof special[0])];
 }
