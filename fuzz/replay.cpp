@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
-        const fs::path arg = argv[i];
+        // Absolute: the targets change into a scratch directory of their own.
+        const fs::path arg = fs::absolute(argv[i]);
         if (fs::is_directory(arg)) {
             for (const fs::directory_entry& e : fs::directory_iterator(arg)) {
                 if (e.is_regular_file()) inputs.push_back(e.path());
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
         std::printf("%s\n", input.c_str());
         std::fflush(stdout);
         std::ifstream in(input, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", input.c_str());
+            return 1;
+        }
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                       std::istreambuf_iterator<char>()};
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
