@@ -125,8 +125,9 @@ KeyCode readKey() {
         }
         Backend* backend = videoBackend();
         if (backend == nullptr) return key::Esc;  // no keyboard: end whatever is reading
-        screenFlush();
+        // The cursor first: the backend sends it with the cells, in one write.
         cursorShow();
+        screenFlush();
         const KeyCode code = backend->waitKey();
         const KeyBinding* found = findBinding(code);
         if (found == nullptr) return code;

@@ -178,6 +178,17 @@ class TerminalBackend final : public Backend {
         learnKeys();
         erase();
         shownValid_ = false;
+        // Under UTF-8 the backend writes its own updates: ncurses resets the
+        // attributes after every update and flushes at every cursor move,
+        // which costs bytes and writes on each key. Elsewhere line drawing
+        // needs the alternate character set, so ncurses draws.
+        direct_ = utf8_ && capability("sgr0") != nullptr &&
+                  (monochrome_ ||
+                   (capability("setaf") != nullptr && capability("setab") != nullptr));
+        if (direct_) {
+            learnOutput();
+            refresh();  // ncurses takes the screen (smcup) once, then keeps quiet
+        }
         started_ = true;
         liveTerminal = this;
         static bool atexitDone = false;
@@ -203,6 +214,13 @@ class TerminalBackend final : public Backend {
     void show(const CellBuffer& cells) override {
         if (!started_) return;
         serviceSignals();
+        if (direct_) {
+            std::string out;
+            drawChanges(out, cells);
+            placeCursorIn(out);
+            writeAll(STDOUT_FILENO, out);
+            return;
+        }
         for (int i = 0; i < screenRows * screenColumns; ++i) {
             const auto index = static_cast<std::size_t>(i);
             if (shownValid_ && cells[index] == shown_[index]) continue;
@@ -217,20 +235,31 @@ class TerminalBackend final : public Backend {
         if (!started_ || row < 0 || row >= screenRows || column < 0 || column >= screenColumns)
             return;
         shown_[static_cast<std::size_t>(row * screenColumns + column)] = cell;
+        if (direct_) {
+            std::string out;
+            if (fullRedraw_) {
+                redrawAll(out);
+            } else {
+                emitCell(out, row, column, cell);
+            }
+            placeCursorIn(out);
+            writeAll(STDOUT_FILENO, out);
+            return;
+        }
         drawCell(row, column, cell);
         refreshWithCursor();
     }
 
+    // The cursor goes out with the next update, or before the next wait.
     void placeCursor(int row, int column, CursorShape shape) override {
         cursorRow_ = row;
         cursorColumn_ = column;
         cursorShape_ = shape;
-        if (!started_) return;
-        serviceSignals();
-        refreshWithCursor();
+        cursorDirty_ = true;
     }
 
     KeyCode waitKey() override {
+        presentCursor();
         for (;;) {
             serviceSignals();
             if (decoder_.hasKey()) return decoder_.takeKey();
@@ -249,6 +278,7 @@ class TerminalBackend final : public Backend {
             poll(nullptr, 0, static_cast<int>(milliseconds));
             return;
         }
+        presentCursor();
         const std::uint64_t end = nowMs() + milliseconds;
         for (;;) {
             serviceSignals();
@@ -364,6 +394,18 @@ class TerminalBackend final : public Backend {
 
     // Gives the terminal back for now (stop, suspend): cursor, modes, screen.
     void leaveScreen() {
+        if (direct_) {
+            // Plain attributes, the cursor shown on the last row, where
+            // endwin leaves it for the shell.
+            std::string out = sgr0_;
+            if (visible_ != 1) out += normal_;
+            if (const char* text = tiparm(cup_, LINES - 1, 0)) out += text;
+            writeAll(STDOUT_FILENO, out);
+            penKnown_ = false;
+            visible_ = -1;
+            atKnown_ = false;
+            fullRedraw_ = true;
+        }
         curs_set(1);
         endwin();
         if (shapeSet_ && !resetShape_.empty()) writeAll(STDOUT_FILENO, resetShape_);
@@ -459,6 +501,7 @@ class TerminalBackend final : public Backend {
     }
 
     void refreshWithCursor() {
+        cursorDirty_ = false;
         const bool visible = cursorShape_ != CursorShape::Hidden;
         curs_set(cursorShape_ == CursorShape::Hidden  ? 0
                  : cursorShape_ == CursorShape::Block ? 2
@@ -478,8 +521,238 @@ class TerminalBackend final : public Backend {
         }
     }
 
+    // --- Own output (UTF-8): the terminal's state kept between updates. ---
+
+    // What the terminal draws with; colours -1 after sgr0 (its defaults).
+    struct Pen {
+        bool bold = false, blink = false, reverse = false;
+        int fg = -1, bg = -1;
+        bool operator==(const Pen&) const = default;
+    };
+
+    void learnOutput() {
+        for (int ch = 0; ch < 256; ++ch) {
+            const auto code = static_cast<std::uint8_t>(ch);
+            const auto wide = static_cast<wchar_t>(cp437ToUnicode(code));
+            glyph_[static_cast<std::size_t>(ch)] =
+                wcwidth(wide) == 1 ? cp437ToUtf8(code) : std::string(1, cp437ToAscii(code));
+        }
+        const auto text = [](const char* name) {
+            const char* value = capability(name);
+            return value != nullptr ? std::string(value) : std::string();
+        };
+        sgr0_ = text("sgr0");
+        bold_ = text("bold");
+        blink_ = text("blink");
+        reverse_ = text("rev");
+        clear_ = text("clear");
+        hide_ = text("civis");
+        normal_ = text("cnorm");
+        veryVisible_ = text("cvvis");
+        if (veryVisible_.empty()) veryVisible_ = normal_;
+        cup_ = capability("cup");
+        cuf_ = capability("cuf");
+        setaf_ = capability("setaf");
+        setab_ = capability("setab");
+        xenl_ = tigetflag("xenl") > 0;
+        autoMargins_ = tigetflag("am") > 0;
+        penKnown_ = false;
+        visible_ = -1;
+        atKnown_ = false;
+        wrapRow_ = -1;
+        fullRedraw_ = true;
+    }
+
+    Pen penFor(std::uint8_t attr) const {
+        Pen pen;
+        pen.blink = (attr & 0x80) != 0;
+        if (monochrome_) {
+            pen.bold = (attr & 0x08) != 0;
+            pen.reverse = (attr & 0x70) != 0;
+            return pen;
+        }
+        pen.fg = ansiColour[static_cast<std::size_t>(attr & 7)];
+        if (attr & 0x08) {
+            if (colours16_) {
+                pen.fg += 8;
+            } else {
+                pen.bold = true;
+            }
+        }
+        pen.bg = ansiColour[static_cast<std::size_t>((attr >> 4) & 7)];
+        return pen;
+    }
+
+    const std::string& glyphFor(Cell cell) const {
+        static const std::string blank = " ";
+        if (monochrome_ && (cell.attr & 0x7F) == 0) return blank;  // black on black
+        return glyph_[cell.ch];
+    }
+
+    // A switch to a pen: sgr0 only when something must turn off.
+    void setPen(std::string& out, const Pen& want) {
+        if (penKnown_ && pen_ == want) return;
+        if (!penKnown_ || (pen_.bold && !want.bold) || (pen_.blink && !want.blink) ||
+            (pen_.reverse && !want.reverse)) {
+            out += sgr0_;
+            pen_ = Pen{};
+            penKnown_ = true;
+        }
+        if (want.bold && !pen_.bold) out += bold_;
+        if (want.blink && !pen_.blink) out += blink_;
+        if (want.reverse && !pen_.reverse) out += reverse_;
+        if (want.fg >= 0 && want.fg != pen_.fg) appendParam(out, setaf_, want.fg);
+        if (want.bg >= 0 && want.bg != pen_.bg) appendParam(out, setab_, want.bg);
+        pen_ = want;
+    }
+
+    static void appendParam(std::string& out, const char* cap, int value) {
+        if (cap == nullptr) return;
+        if (const char* text = tiparm(cap, value)) out += text;
+    }
+
+    // The cursor to a cell by the shortest way known: nothing, CR LF, CR,
+    // the cells in between written again, cuf, or cup.
+    void moveTo(std::string& out, int row, int column) {
+        if (atKnown_ && atRow_ == row && atCol_ == column) return;
+        std::string best;
+        if (column == 0 && ((wrapRow_ >= 0 && row == wrapRow_ + 1) ||
+                            (atKnown_ && row == atRow_ + 1))) {
+            best = "\r\n";
+        } else if (atKnown_ && row == atRow_ && column == 0) {
+            best = "\r";
+        } else {
+            if (const char* text = tiparm(cup_, row, column)) best = text;
+            if (atKnown_ && row == atRow_ && column > atCol_) {
+                const int gap = column - atCol_;
+                if (cuf_ != nullptr) {
+                    const char* text = tiparm(cuf_, gap);
+                    if (text != nullptr && std::strlen(text) < best.size()) best = text;
+                }
+                // The cells between, when they are in the current pen, cost a
+                // byte or three each and are often shorter.
+                if (penKnown_ && static_cast<std::size_t>(gap) < best.size()) {
+                    std::string cells;
+                    for (int c = atCol_; c < column && cells.size() < best.size(); ++c) {
+                        const Cell cell = shown_[static_cast<std::size_t>(row * screenColumns + c)];
+                        if (!(penFor(cell.attr) == pen_)) {
+                            cells = best;  // not usable
+                            break;
+                        }
+                        cells += glyphFor(cell);
+                    }
+                    if (cells.size() < best.size()) best = cells;
+                }
+            }
+        }
+        out += best;
+        atKnown_ = true;
+        atRow_ = row;
+        atCol_ = column;
+        wrapRow_ = -1;
+    }
+
+    // One cell: where it goes, its pen, its glyph. Cells past a shrunk
+    // terminal are kept for the redraw, not drawn.
+    void emitCell(std::string& out, int row, int column, Cell cell) {
+        if (row >= LINES || column >= COLS) return;
+        const bool lastColumn = column == COLS - 1;
+        // Writing the bottom-right cell would scroll a terminal without xenl.
+        if (lastColumn && row == LINES - 1 && !xenl_) return;
+        moveTo(out, row, column);
+        setPen(out, penFor(cell.attr));
+        out += glyphFor(cell);
+        if (!lastColumn) {
+            ++atCol_;
+            return;
+        }
+        // The pending wrap: where the cursor is depends on the terminal, but
+        // with xenl CR LF leads to the next row's start.
+        atKnown_ = false;
+        wrapRow_ = xenl_ && autoMargins_ && row < LINES - 1 ? row : -1;
+    }
+
+    // The first update after start, resize or continue: everything.
+    void redrawAll(std::string& out) {
+        if (!clear_.empty()) {
+            out += clear_;
+            atKnown_ = true;  // clear homes the cursor
+            atRow_ = atCol_ = 0;
+        } else {
+            atKnown_ = false;
+        }
+        wrapRow_ = -1;
+        fullRedraw_ = false;
+        if (!shownValid_) return;
+        for (int i = 0; i < screenRows * screenColumns; ++i)
+            emitCell(out, i / screenColumns, i % screenColumns, shown_[static_cast<std::size_t>(i)]);
+    }
+
+    void drawChanges(std::string& out, const CellBuffer& cells) {
+        if (fullRedraw_ || !shownValid_) {
+            shown_ = cells;
+            shownValid_ = true;
+            redrawAll(out);
+            return;
+        }
+        for (int i = 0; i < screenRows * screenColumns; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            if (cells[index] == shown_[index]) continue;
+            shown_[index] = cells[index];
+            emitCell(out, i / screenColumns, i % screenColumns, cells[index]);
+        }
+    }
+
+    // The cursor after the cells: place, visibility, shape.
+    void placeCursorIn(std::string& out) {
+        cursorDirty_ = false;
+        // A hidden cursor goes there too: where it stands is the same
+        // whichever way the cells went out.
+        if (cursorRow_ >= 0 && cursorRow_ < LINES && cursorColumn_ >= 0 && cursorColumn_ < COLS)
+            moveTo(out, cursorRow_, cursorColumn_);
+        if (cursorShape_ == CursorShape::Hidden) {
+            if (visible_ != 0) out += hide_;
+            visible_ = 0;
+            return;
+        }
+        const int want = cursorShape_ == CursorShape::Block ? 2 : 1;
+        if (visible_ != want) out += want == 2 ? veryVisible_ : normal_;
+        visible_ = want;
+        if (setShape_ != nullptr && (!shapeSet_ || cursorShape_ != lastShape_)) {
+            // DECSCUSR: 4 steady underline, 2 steady block.
+            if (const char* text = tiparm(setShape_, want == 2 ? 2 : 4)) {
+                out += text;
+                shapeSet_ = true;
+                lastShape_ = cursorShape_;
+            }
+        }
+    }
+
+    void presentCursor() {
+        if (!started_ || !cursorDirty_) return;
+        serviceSignals();
+        if (!direct_) {
+            refreshWithCursor();
+            return;
+        }
+        std::string out;
+        placeCursorIn(out);
+        writeAll(STDOUT_FILENO, out);
+    }
+
     // Draws everything again from the cells last shown (resize, continue).
     void repaint() {
+        if (direct_) {
+            fullRedraw_ = true;
+            shapeSet_ = false;
+            visible_ = -1;
+            penKnown_ = false;
+            std::string out;
+            redrawAll(out);
+            placeCursorIn(out);
+            writeAll(STDOUT_FILENO, out);
+            return;
+        }
         clearok(curscr, TRUE);
         erase();
         if (shownValid_) {
@@ -529,6 +802,7 @@ class TerminalBackend final : public Backend {
         sigaction(SIGTSTP, &ours, nullptr);
         continued = 0;
         reset_prog_mode();
+        if (direct_) refresh();  // ncurses takes the screen back (smcup), then keeps quiet
         repaint();
     }
 
@@ -578,6 +852,25 @@ class TerminalBackend final : public Backend {
     CursorShape cursorShape_ = CursorShape::Normal;
     CellBuffer shown_{};
     bool shownValid_ = false;
+    bool cursorDirty_ = false;
+    // Own output: the glyphs, the capabilities, and what the terminal is in.
+    bool direct_ = false;
+    std::array<std::string, 256> glyph_{};
+    std::string sgr0_, bold_, blink_, reverse_, clear_, hide_, normal_, veryVisible_;
+    const char* cup_ = nullptr;
+    const char* cuf_ = nullptr;
+    const char* setaf_ = nullptr;
+    const char* setab_ = nullptr;
+    bool xenl_ = false;
+    bool autoMargins_ = false;
+    Pen pen_{};
+    bool penKnown_ = false;
+    int visible_ = -1;  // 0 hidden, 1 normal, 2 very visible; -1 unknown
+    bool atKnown_ = false;
+    int atRow_ = 0;
+    int atCol_ = 0;
+    int wrapRow_ = -1;  // a pending wrap on this row (xenl)
+    bool fullRedraw_ = true;
     KeyDecoder decoder_;
 };
 

@@ -98,8 +98,9 @@ void gotoScreen(int row, int column) {
 }
 
 void delayMilliseconds(unsigned milliseconds) {
-    screenFlush();
+    // The cursor first: the backend sends it with the cells, in one write.
     cursorShow();
+    screenFlush();
     if (Backend* backend = videoBackend()) backend->delay(milliseconds);
 }
 
