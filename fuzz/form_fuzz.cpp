@@ -86,13 +86,14 @@ void cursorConsistent() {
 }
 
 // What a field shows: its picture's literals and decimal point, and its text
-// at the input positions (blanks where it is hidden).
+// at the input positions (blanks where it is hidden). A field whose text is
+// not known still covers its cells.
 struct FieldView {
     const char* picture;
     int row;
     int column;
     bool hidden;
-    const char* text;
+    const char* text;  // null: not known
 };
 
 int insideRows = 0;
@@ -102,7 +103,7 @@ int insideColumns = 0;
 // no edit leaves the screen behind the text.
 void fieldsShow(const std::vector<FieldView>& views) {
     std::vector<int> cover(static_cast<std::size_t>(screenRows * screenColumns), 0);
-    std::vector<std::uint8_t> want(cover.size(), 0);
+    std::vector<int> want(cover.size(), -1);
     const auto cell = [](int row, int column) {
         return static_cast<std::size_t>((windowTop + 1 + row) * screenColumns + windowLeft + 1 +
                                         column);
@@ -118,13 +119,14 @@ void fieldsShow(const std::vector<FieldView>& views) {
             if (e.kind == ElementKind::Decimal) shown = ".";
             if (e.kind == ElementKind::Input || e.kind == ElementKind::Set) {
                 const bool blank = v.hidden || (e.kind == ElementKind::Input && *p == 'P');
-                shown = blank ? ' ' : v.text[k];
+                shown = blank || v.text == nullptr ? ' ' : v.text[k];
                 ++k;
             }
             for (char c : shown) {
                 if (v.row < insideRows && column < insideColumns) {
                     ++cover[cell(v.row, column)];
-                    want[cell(v.row, column)] = static_cast<std::uint8_t>(c);
+                    want[cell(v.row, column)] =
+                        v.text == nullptr ? -1 : static_cast<std::uint8_t>(c);
                 }
                 ++column;
             }
@@ -132,7 +134,7 @@ void fieldsShow(const std::vector<FieldView>& views) {
     }
     const CellBuffer& now = screenCells();
     for (std::size_t i = 0; i < cover.size(); ++i) {
-        if (cover[i] == 1) FUZZ_CHECK(now[i].ch == want[i]);
+        if (cover[i] == 1 && want[i] >= 0) FUZZ_CHECK(now[i].ch == want[i]);
     }
 }
 
@@ -260,7 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<FieldView> shown;
     for (int i = 0; i < fieldCount; ++i) {
         const auto f = static_cast<std::size_t>(i);
-        if (defined[f] && (result == 0 || !numeric[f])) shown.push_back(views[f]);
+        if (!defined[f]) continue;
+        shown.push_back(views[f]);
+        if (result != 0 && numeric[f]) shown.back().text = nullptr;
     }
     fieldsShow(shown);
     // The form draws inside its window only.
