@@ -134,7 +134,6 @@ class SoakRun {
         headlessCheck([this] { step(); });
     }
     bool answeredYes() const { return answeredYes_; }
-    int keysSent() const { return keysSent_; }
 
   private:
     void step() {
