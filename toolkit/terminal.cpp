@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -546,6 +547,9 @@ class TerminalBackend final : public Backend {
         blink_ = text("blink");
         reverse_ = text("rev");
         clear_ = text("clear");
+        clearToEnd_ = text("el");
+        repeat_ = capability("rep");
+        bce_ = tigetflag("bce") > 0 && !clearToEnd_.empty();
         hide_ = text("civis");
         normal_ = text("cnorm");
         veryVisible_ = text("cvvis");
@@ -655,21 +659,62 @@ class TerminalBackend final : public Backend {
     // One cell: where it goes, its pen, its glyph. Cells past a shrunk
     // terminal are kept for the redraw, not drawn.
     void emitCell(std::string& out, int row, int column, Cell cell) {
+        emitRun(out, row, column, 1, cell);
+    }
+
+    // A run of equal cells on a row: blanks to the row's end erased (el,
+    // with bce), others repeated (rep) where that is shorter than the run.
+    void emitRun(std::string& out, int row, int column, int count, Cell cell) {
         if (row >= LINES || column >= COLS) return;
-        const bool lastColumn = column == COLS - 1;
-        // Writing the bottom-right cell would scroll a terminal without xenl.
-        if (lastColumn && row == LINES - 1 && !xenl_) return;
-        moveTo(out, row, column);
-        setPen(out, penFor(cell.attr));
-        out += glyphFor(cell);
-        if (!lastColumn) {
-            ++atCol_;
+        count = std::min(count, COLS - column);
+        const Pen pen = penFor(cell.attr);
+        const std::string& glyph = glyphFor(cell);
+        if (glyph == " " && bce_ && !pen.reverse && column + count >= screenColumns &&
+            static_cast<std::size_t>(count) > clearToEnd_.size()) {
+            moveTo(out, row, column);
+            setPen(out, pen);
+            out += clearToEnd_;  // the cursor stays
             return;
         }
+        // Writing the bottom-right cell would scroll a terminal without xenl.
+        if (row == LINES - 1 && column + count == COLS && !xenl_) --count;
+        if (count <= 0) return;
+        moveTo(out, row, column);
+        setPen(out, pen);
+        // rep repeats one byte's character: multi-byte glyphs go out whole
+        // (terminals differ on repeating them).
+        const char* repeat = count > 1 && repeat_ != nullptr && glyph.size() == 1
+                                 ? tiparm(repeat_, glyph[0], count)
+                                 : nullptr;
+        if (repeat != nullptr && std::strlen(repeat) < static_cast<std::size_t>(count)) {
+            out += repeat;
+        } else {
+            for (int i = 0; i < count; ++i) out += glyph;
+        }
+        atCol_ += count;
+        if (atCol_ < COLS) return;
         // The pending wrap: where the cursor is depends on the terminal, but
         // with xenl CR LF leads to the next row's start.
         atKnown_ = false;
         wrapRow_ = xenl_ && autoMargins_ && row < LINES - 1 ? row : -1;
+    }
+
+    // Draws the cells of a row that differ from what is shown (all of them
+    // when everything is drawn), equal neighbours as one run.
+    void drawRow(std::string& out, int row, const Cell* want, bool all) {
+        Cell* shown = &shown_[static_cast<std::size_t>(row * screenColumns)];
+        for (int c = 0; c < screenColumns;) {
+            if (!all && want[c] == shown[c]) {
+                ++c;
+                continue;
+            }
+            int end = c + 1;
+            while (end < screenColumns && want[end] == want[c] && (all || !(want[end] == shown[end])))
+                ++end;
+            for (int k = c; k < end; ++k) shown[k] = want[k];
+            emitRun(out, row, c, end - c, want[c]);
+            c = end;
+        }
     }
 
     // The first update after start, resize or continue: everything.
@@ -684,8 +729,9 @@ class TerminalBackend final : public Backend {
         wrapRow_ = -1;
         fullRedraw_ = false;
         if (!shownValid_) return;
-        for (int i = 0; i < screenRows * screenColumns; ++i)
-            emitCell(out, i / screenColumns, i % screenColumns, shown_[static_cast<std::size_t>(i)]);
+        const CellBuffer cells = shown_;
+        for (int row = 0; row < screenRows; ++row)
+            drawRow(out, row, &cells[static_cast<std::size_t>(row * screenColumns)], true);
     }
 
     void drawChanges(std::string& out, const CellBuffer& cells) {
@@ -695,12 +741,8 @@ class TerminalBackend final : public Backend {
             redrawAll(out);
             return;
         }
-        for (int i = 0; i < screenRows * screenColumns; ++i) {
-            const auto index = static_cast<std::size_t>(i);
-            if (cells[index] == shown_[index]) continue;
-            shown_[index] = cells[index];
-            emitCell(out, i / screenColumns, i % screenColumns, cells[index]);
-        }
+        for (int row = 0; row < screenRows; ++row)
+            drawRow(out, row, &cells[static_cast<std::size_t>(row * screenColumns)], false);
     }
 
     // The cursor after the cells: place, visibility, shape.
@@ -856,7 +898,9 @@ class TerminalBackend final : public Backend {
     // Own output: the glyphs, the capabilities, and what the terminal is in.
     bool direct_ = false;
     std::array<std::string, 256> glyph_{};
-    std::string sgr0_, bold_, blink_, reverse_, clear_, hide_, normal_, veryVisible_;
+    std::string sgr0_, bold_, blink_, reverse_, clear_, clearToEnd_, hide_, normal_, veryVisible_;
+    const char* repeat_ = nullptr;
+    bool bce_ = false;
     const char* cup_ = nullptr;
     const char* cuf_ = nullptr;
     const char* setaf_ = nullptr;
