@@ -7,11 +7,9 @@ need_packages() {
   command -v pkg-config >/dev/null || missing+=(pkg-config)
   command -v make >/dev/null || missing+=(make)
   dpkg -s libncurses-dev >/dev/null 2>&1 || missing+=(libncurses-dev)
+  # Further needs are Debian package names (a program of that name counts too).
   for p in "$@"; do
-    case "$p" in
-      libgtest-dev) dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev) ;;
-      *) command -v "$p" >/dev/null || missing+=("$p") ;;
-    esac
+    dpkg -s "$p" >/dev/null 2>&1 || command -v "$p" >/dev/null || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then

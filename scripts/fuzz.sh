@@ -18,24 +18,8 @@ case "$seconds" in
   '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [seconds]" >&2; exit 2 ;;
 esac
 . "$top/scripts/deps.sh"
-need_packages
-
 # clang and its sanitizer and libFuzzer runtimes, from Debian's packages.
-missing=()
-command -v clang++-14 >/dev/null || missing+=(clang-14)
-dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    echo "Installing from Debian's packages: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" \
-      || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; } \
-      || { echo "Could not install: ${missing[*]}" >&2; exit 1; }
-  else
-    echo "Missing packages. Install them first, as root:" >&2
-    echo "  apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+need_packages clang-14 libclang-rt-14-dev
 
 targets=(config decoder helpfile form editor)
 build="$top/build-fuzz"

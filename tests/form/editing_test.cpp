@@ -215,17 +215,6 @@ TEST_F(EditingTest, InsertModeEndsWithTheField) {
     EXPECT_STREQ(b, "Qyz");
 }
 
-void logBefore() {
-    events.push_back("before");
-}
-void logAfter() {
-    events.push_back("after");
-}
-std::int16_t logCheck(char*) {
-    events.push_back("check");
-    return 0;
-}
-
 TEST_F(EditingTest, CtrlYClearsToTheEndOfTheFormWithoutChecksOrHooks) {
     char a[8] = "abcde", b[4] = "xyz", c[4] = "12";
     ASSERT_EQ(formDefineField(1, 10, a, "*****", 0, 1, logCheck, 0), 0);

@@ -62,6 +62,17 @@ inline WindowCursor cursorNow() {
 
 // What hooks and checks did, in order.
 inline std::vector<std::string> events;
+// Hooks and a check that only note that they ran.
+inline void logBefore() {
+    events.push_back("before");
+}
+inline void logAfter() {
+    events.push_back("after");
+}
+inline std::int16_t logCheck(char*) {
+    events.push_back("check");
+    return 0;
+}
 
 class FormTest : public ::testing::Test {
   public:

@@ -212,17 +212,6 @@ TEST_F(UpDownTest, GoesToTheNearestFieldOnTheNearestRow) {
     }
 }
 
-void logBefore() {
-    events.push_back("before");
-}
-void logAfter() {
-    events.push_back("after");
-}
-std::int16_t logCheck(char*) {
-    events.push_back("check");
-    return 0;
-}
-
 TEST_F(ReaderTest, UpFromTheTopLeavesAndEntersTheSameFieldAgain) {
     char a[4] = "abc", b[4] = "xyz";
     ASSERT_EQ(formDefineField(1, 10, a, "***", 0, 1, logCheck, 0), 0);
