@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -205,17 +206,24 @@ const char* textFrom(const char* text, std::size_t position) {
     return strnlen(text, position) < position ? "" : text + position;
 }
 
-void parsePortLine(HostConfig& config, const char* line) {
+// The line arrives cut at its line feed, not yet at its first blank.
+void parsePortLine(HostConfig& config, char* line) {
     const std::size_t length = std::strlen(line);
     const char digit = length > 3 ? line[3] : '\0';
-    copyText(config.commPort, line, 5);
-    if (digit == '3' || digit == '4') {
-        copyText(config.portAddress, textFrom(line, 6), 3);
-        copyText(config.irq, textFrom(line, 10), 1);
-        copyText(config.baudRate, textFrom(line, 11));
-    } else {
+    if (digit != '3' && digit != '4') {
+        cutAtBlank(line);
+        copyText(config.commPort, line, 5);
         copyText(config.baudRate, textFrom(line, 5));
+        return;
     }
+    // The address and IRQ stand at fixed positions and may be blank, as the
+    // dialog leaves them on a new configuration: the cut at the first blank
+    // applies to the port and to the rate, not across them.
+    const char* rate = textFrom(line, 11);
+    copyText(config.commPort, line, std::min<std::size_t>(5, std::strcspn(line, " ")));
+    copyText(config.portAddress, textFrom(line, 6), 3);
+    copyText(config.irq, textFrom(line, 10), 1);
+    copyText(config.baudRate, rate, std::strcspn(rate, " "));
 }
 
 void parseRingCode(HostConfig& config, char* line) {
@@ -245,10 +253,7 @@ void readLines(DosTextReader& in, HostConfig& config) {
 
     // A missing port line is parsed from empty text.
     line[0] = '\0';
-    if (in.readLine(line, 18)) {
-        cutAtBlank(line);
-        cutAtNewline(line);
-    }
+    if (in.readLine(line, 18)) cutAtNewline(line);
     parsePortLine(config, line);
 
     if (in.readLine(line, 11)) copyText(config.autobaudMode, cutAtNewline(line));

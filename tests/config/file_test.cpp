@@ -353,6 +353,16 @@ TEST_F(ConfigFile, ReaderCases) {
           {"portAddress", "3E"},
           {"baudRate", ""},
           {"dialMode", "Pulse"}}},
+        // A new configuration's dialog leaves the address and IRQ blank; the
+        // rate after them still comes back.
+        {"COM3 with a blank address and IRQ",
+         dosLines({"ATZ", "COM3:,   , 1200"}),
+         {{"modemInit", "ATZ"},
+          {"commPort", "COM3:"},
+          {"portAddress", "   "},
+          {"irq", " "},
+          {"baudRate", "1200"},
+          {"dialMode", "Pulse"}}},
         // Line 3 holds 11 characters; the rest becomes line 4, and so on.
         {"overlong line shifts the rest",
          dosLines({"ATZ", "COM1:1200", "Lock Port  extra", "HELLO THERE"}),
