@@ -86,13 +86,14 @@ std::string fileText(HostConfig& config) {
     return text;
 }
 
-// Mode for the new file: the old file's, or 0644 under the umask.
+// Mode for the new file: the old file's, or owner-only under the umask: the
+// file holds the system password in the clear, as the host reads it.
 mode_t newFileMode() {
     struct stat old {};
     if (stat(fileName, &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
     const mode_t mask = umask(0);
     umask(mask);
-    return static_cast<mode_t>(0644 & ~mask);
+    return static_cast<mode_t>(0600 & ~mask);
 }
 
 bool writeAll(int fd, const std::string& text) {

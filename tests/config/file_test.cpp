@@ -522,13 +522,13 @@ mode_t modeOf(const char* path) {
     return st.st_mode;
 }
 
-TEST_F(ConfigFile, NewFileTakesTheOldModeOrTheUmask) {
+TEST_F(ConfigFile, NewFileTakesTheOldModeOrIsOwnerOnly) {
     struct Case {
         int oldMode;  // -1: no old file
         mode_t mask;
         mode_t expected;
     };
-    const Case cases[] = {{-1, 022, 0644}, {-1, 077, 0600}, {0640, 022, 0640}, {0604, 077, 0604}};
+    const Case cases[] = {{-1, 022, 0600}, {-1, 077, 0600}, {0640, 022, 0640}, {0604, 077, 0604}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::oct << "old " << c.oldMode << " umask " << c.mask);
         std::filesystem::remove("qlconfig");
