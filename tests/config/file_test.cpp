@@ -475,18 +475,20 @@ TEST_F(ConfigFile, RenameFailureLeavesNoTemporaryFile) {
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
 }
 
-TEST_F(ConfigFile, ShortWriteKeepsTheOldFile) {
-    // Root writes through permissions; a file-size limit fails the write for
-    // anyone. It is set in a child so that the test process keeps its limits.
-    putFile("qlconfig", oldFile);
+// Runs the writer in a child prepared by `setUp` (so the test process keeps
+// its limits and identity); gives the writer's result and its message.
+struct ChildWrite {
+    int rc;
+    std::string message;
+};
+template <typename SetUp>
+ChildWrite writeInChild(SetUp setUp) {
     int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
+    if (pipe(pipeFds) != 0) return {-1, "pipe failed"};
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return {-1, "fork failed"};
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {20, 20};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        setUp();
         const int rc = writeConfigFile();
         const std::string& message = configFileError();
         (void)!write(pipeFds[1], message.data(), message.size());
@@ -498,20 +500,36 @@ TEST_F(ConfigFile, ShortWriteKeepsTheOldFile) {
     for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, n);
     close(pipeFds[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "a write cut short was reported as success";
-    EXPECT_EQ(message, "cannot write qlconfig: File too large");
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {-1, message};
+    return {WEXITSTATUS(status), message};
+}
+
+TEST_F(ConfigFile, ShortWriteKeepsTheOldFile) {
+    // A file-size limit fails the write for anyone, root included.
+    putFile("qlconfig", oldFile);
+    const ChildWrite result = writeInChild([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(result.rc, 1) << "a write cut short was reported as success";
+    EXPECT_EQ(result.message, "cannot write qlconfig: File too large");
     EXPECT_EQ(fileBytes("qlconfig"), oldFile);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
 }
 
 TEST_F(ConfigFile, UnwritableDirectoryKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes through directory permissions";
     putFile("qlconfig", oldFile);
+    ASSERT_EQ(chmod("qlconfig", 0644), 0);
     ASSERT_EQ(chmod(".", 0555), 0);
-    EXPECT_NE(writeConfigFile(), 0);
-    EXPECT_EQ(configFileError(), "cannot write qlconfig: Permission denied");
+    // Root writes through directory permissions: then the writer runs as an
+    // unprivileged user, who may read the directory but not write it.
+    const ChildWrite result = writeInChild([] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    });
+    ASSERT_NE(result.rc, 2) << "could not drop privileges";
+    EXPECT_EQ(result.rc, 1);
+    EXPECT_EQ(result.message, "cannot write qlconfig: Permission denied");
     EXPECT_EQ(fileBytes("qlconfig"), oldFile);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
 }
