@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* usageText =
-    "Usage: quenlor-config [R|N [S]]\n"
+    "Usage: quenlor-config [--no-mouse] [R|N [S]]\n"
     "       quenlor-config --help | --version\n"
     "\n"
     "Full-screen editor of the settings of the Quenlor host. Only the first\n"
@@ -23,6 +23,8 @@ constexpr const char* usageText =
     "  R      first argument: re-edit the existing qlconfig; any other first\n"
     "         argument starts a new configuration from the built-in defaults\n"
     "  S      second argument: write every screen cell through at once\n"
+    "  --no-mouse  leave the terminal's mouse to the terminal (also with\n"
+    "         QUENLOR_MOUSE=0 in the environment)\n"
     "\n"
     "Files, in the current directory:\n"
     "  qlconfig    the settings: read with R, written on confirmation\n"
@@ -47,7 +49,7 @@ void showMissingFileNotice() {
     windowCenter(1, 0x4F, "Cannot find the file QLCONFIG.");
     windowCenter(3, 0x4F, "Will create from your input.");
     windowCenter(6, 0x47, "Press a key to continue ...");
-    readKey();
+    readKeyPress();
     windowClose();
     setDefaultModemInit();
 }
@@ -74,6 +76,19 @@ bool confirmed() {
 }
 
 }  // namespace
+
+int takeMouseOption(int argc, char** argv) {
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && argv[i] != nullptr && std::strcmp(argv[i], "--no-mouse") == 0) {
+            useMouse = false;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    if (kept < argc) argv[kept] = nullptr;
+    return kept;
+}
 
 void onSaveKey() {
     saveRequested = 1;

@@ -2,6 +2,7 @@
 #include "editor/editor.h"
 
 int main(int argc, char** argv) {
+    argc = takeMouseOption(argc, argv);
     if (int code = runInfoOption(argc, argv); code >= 0) return code;
     return runEditor(argc, argv);
 }

@@ -29,6 +29,8 @@
 #include "toolkit/backend.h"
 #include "toolkit/cp437.h"
 #include "toolkit/decoder.h"
+#include "toolkit/internal.h"
+#include "toolkit/video.h"
 
 namespace {
 
@@ -190,6 +192,8 @@ class TerminalBackend final : public Backend {
             learnOutput();
             refresh();  // ncurses takes the screen (smcup) once, then keeps quiet
         }
+        learnInputModes();
+        writeAll(STDOUT_FILENO, modesOn_);
         started_ = true;
         liveTerminal = this;
         static bool atexitDone = false;
@@ -263,15 +267,35 @@ class TerminalBackend final : public Backend {
         presentCursor();
         for (;;) {
             serviceSignals();
-            if (decoder_.hasKey()) return decoder_.takeKey();
+            while (decoder_.hasKey()) {
+                const KeyCode code = decoder_.takeKey();
+                if (code == key::Paste) keyEventPaste(decoder_.paste());
+                if (code != key::Mouse) return code;
+                MouseEvent event = decoder_.mouse();
+                if (!toScreenCell(event.row, event.column)) continue;
+                keyEventMouse(event);
+                return code;
+            }
             waitForInput(decoder_.timeoutIn(nowMs()));
         }
     }
 
+    // The bytes waiting are read rather than flushed, so that a paste or a
+    // sequence cut short cannot leave its rest to be read as keys; the
+    // decoder drops them, and what follows in the same burst.
     void discardInput() override {
         if (!started_) return;
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        decoder_.clear();
+        decoder_.discardBurst(nowMs());
+        unsigned char buffer[4096];
+        for (int reads = 0; reads < 64; ++reads) {
+            pollfd fd{STDIN_FILENO, POLLIN, 0};
+            if (poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) break;
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) break;
+            decoder_.feed(
+                std::string_view(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)),
+                nowMs());
+        }
     }
 
     void delay(unsigned milliseconds) override {
@@ -393,8 +417,35 @@ class TerminalBackend final : public Backend {
         }
     }
 
+    // Mouse reporting (buttons, SGR coordinates) where terminfo says the
+    // terminal reports the mouse, unless turned off; bracketed paste where it
+    // offers that, or is an xterm-like terminal that reports the mouse.
+    void learnInputModes() {
+        modesOn_.clear();
+        modesOff_.clear();
+        const bool reports = capability("kmous") != nullptr;
+        const char* asked = std::getenv("QUENLOR_MOUSE");
+        if (reports && useMouse && !(asked != nullptr && std::strcmp(asked, "0") == 0)) {
+            modesOn_ += "\033[?1000h\033[?1006h";
+            modesOff_ += "\033[?1006l\033[?1000l";
+        }
+        const char* pasteOn = capability("BE");
+        const char* pasteOff = capability("BD");
+        if (pasteOn != nullptr || reports) {
+            modesOn_ += pasteOn != nullptr ? pasteOn : "\033[?2004h";
+            modesOff_ += pasteOff != nullptr ? pasteOff : "\033[?2004l";
+        }
+    }
+
+    // Terminal cell (from 0) -> screen cell; false outside the screen. The one
+    // place where the screen's position on the terminal is applied.
+    static bool toScreenCell(int& row, int& column) {
+        return row >= 0 && row < screenRows && column >= 0 && column < screenColumns;
+    }
+
     // Gives the terminal back for now (stop, suspend): cursor, modes, screen.
     void leaveScreen() {
+        writeAll(STDOUT_FILENO, modesOff_);
         if (direct_) {
             // Plain attributes, the cursor shown on the last row, where
             // endwin leaves it for the shell.
@@ -819,6 +870,7 @@ class TerminalBackend final : public Backend {
             // Stopped by something else (SIGSTOP): the shell may have changed the modes.
             continued = 0;
             reset_prog_mode();
+            writeAll(STDOUT_FILENO, modesOn_);
             repaint();
         }
         if (resized) {
@@ -845,6 +897,7 @@ class TerminalBackend final : public Backend {
         continued = 0;
         reset_prog_mode();
         if (direct_) refresh();  // ncurses takes the screen back (smcup), then keeps quiet
+        writeAll(STDOUT_FILENO, modesOn_);
         repaint();
     }
 
@@ -916,6 +969,7 @@ class TerminalBackend final : public Backend {
     int wrapRow_ = -1;  // a pending wrap on this row (xenl)
     bool fullRedraw_ = true;
     KeyDecoder decoder_;
+    std::string modesOn_, modesOff_;  // mouse reporting and bracketed paste
 };
 
 void restoreAtExit() {
