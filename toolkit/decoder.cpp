@@ -496,8 +496,10 @@ void KeyDecoder::clear() {
 }
 
 void KeyDecoder::discardBurst(std::uint64_t nowMs) {
+    // With nothing waiting there is no burst to go on with.
+    const bool waiting = !keys_.empty() || !pending_.empty() || utf8Left_ > 0 || pasting_;
     clear();
-    discarding_ = true;
+    discarding_ = waiting || (discarding_ && nowMs <= burstLastMs_ + burstGapMs);
     burstLastMs_ = nowMs;
 }
 

@@ -52,9 +52,10 @@ class KeyDecoder {
     // Drops decoded keys and any half-read sequence. A paste under way stays
     // one (what it held so far is dropped), so its rest never turns into keys.
     void clear();
-    // clear(), and everything decoded from bytes that follow with no pause of
-    // burstGapMs is dropped too: the rest of a paste the terminal did not
-    // mark, which must not answer what asked for the discard.
+    // clear(), and when anything was waiting, everything decoded from bytes
+    // that follow with no pause of burstGapMs is dropped too: the rest of a
+    // paste the terminal did not mark, which must not answer what asked for
+    // the discard.
     void discardBurst(std::uint64_t nowMs);
 
   private:

@@ -285,7 +285,6 @@ class TerminalBackend final : public Backend {
     // decoder drops them, and what follows in the same burst.
     void discardInput() override {
         if (!started_) return;
-        decoder_.discardBurst(nowMs());
         unsigned char buffer[4096];
         for (int reads = 0; reads < 64; ++reads) {
             pollfd fd{STDIN_FILENO, POLLIN, 0};
@@ -296,6 +295,7 @@ class TerminalBackend final : public Backend {
                 std::string_view(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)),
                 nowMs());
         }
+        decoder_.discardBurst(nowMs());
     }
 
     void delay(unsigned milliseconds) override {

@@ -339,6 +339,11 @@ TEST(KeyDecoder, DiscardBurstDropsWhatFollowsWithoutAPause) {
     decoder.feed("y", 51 + 2 * KeyDecoder::burstGapMs);  // after a pause: a key
     EXPECT_EQ(events(decoder), (Events{"'y'"}));
 
+    // With nothing waiting there is no burst: the next byte is a key at once.
+    decoder.discardBurst(500);
+    decoder.feed("n", 501);
+    EXPECT_EQ(events(decoder), (Events{"'n'"}));
+
     // A bracketed paste cut by the discard stays a paste to its end: its rest
     // after a pause is pasted text, never keys.
     decoder.feed("\x1B[200~ab", 1000);
