@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The mouse and pastes through a real terminal: SGR mouse reports on the
-# notice, a pick-list, a field and the confirmation; a bracketed paste of
+# notice, a pick-list, a field, the confirmation and help; a bracketed paste of
 # tens of KB into one field; a raw paste whose rest cannot answer the
 # confirmation; the modes off again on every way out.
 . "$(dirname "$0")/lib.sh"
@@ -83,6 +83,27 @@ e2e_wait_gone "Is this information correct?"
 e2e_send Escape
 e2e_expect_status 0
 cmp "$E2E_DIR/before" "$dir/qlconfig" || e2e_fail "qlconfig changed"
+
+# Help: the wheel turns the page, a click follows a cross-reference, a click
+# outside closes it.
+wheel_down() {
+    e2e_type $'\e'"[<65;$(($2 + 1));$(($1 + 1))M"
+}
+cp "$QUENLOR_BUILD/CONFIG.HLP" "$dir/CONFIG.HLP" || e2e_fail "the build made no CONFIG.HLP"
+e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_wait_for "Modem Initialization String:"
+e2e_send F1
+e2e_wait_for "MODEM INITIALIZATION STRING"
+wheel_down 10 40
+e2e_wait_for "COMMON MODEM COMMANDS"
+at=$(e2e_screen | awk '{ i = index($0, "Initial rate"); if (i) { print NR - 1, i - 1; exit } }')
+[ -n "$at" ] || e2e_fail "no cross-reference to Initial rate on the page"
+click $at
+e2e_wait_for "INITIAL RATE (BPS)"
+click 0 0
+e2e_wait_gone "[ Help ]"
+e2e_send Escape
+e2e_expect_status 0
 
 # Off by option and by the environment; and off again after a signal.
 for how in "--no-mouse" "QUENLOR_MOUSE=0"; do
