@@ -101,9 +101,8 @@ const char* shapeName(CursorShape shape) {
 TEST_F(Help, TheCursorComesBackAsItStood) {
     struct Case {
         const char* how;
-        std::vector<KeyCode> reach;  // the first key closes the missing-file notice
-        int row, column;
-        CursorShape shape;
+        std::vector<KeyCode> reach;   // the first key closes the missing-file notice
+        CursorState cursor;           // before F1, and again once help has closed
         std::vector<KeyCode> inHelp;  // F1 and on until help has closed
         std::vector<KeyCode> leave;
         bool withHelpFile = true;
@@ -111,48 +110,48 @@ TEST_F(Help, TheCursorComesBackAsItStood) {
     const Case cases[] = {
         {"Esc, insert mode",
          {key::Enter, key::Ins},
-         at::modemRow, at::modemCol, CursorShape::Block,
+         {at::modemRow, at::modemCol, CursorShape::Block},
          {key::F1, key::Esc},
          {key::Esc}},
         {"Esc, overwrite mode after typing",
          {key::Enter, ch('A'), ch('T')},
-         at::modemRow, at::modemCol + 2, CursorShape::Normal,
+         {at::modemRow, at::modemCol + 2, CursorShape::Normal},
          {key::F1, key::Esc},
          {key::Esc}},
         {"pages turned",
          {key::Enter, key::Ins},
-         at::modemRow, at::modemCol, CursorShape::Block,
+         {at::modemRow, at::modemCol, CursorShape::Block},
          {key::F1, key::PgDn, key::PgUp, key::Esc},
          {key::Esc}},
         {"a cross-reference followed",
          {key::Enter, key::Ins, key::Right},
-         at::modemRow, at::modemCol + 1, CursorShape::Block,
+         {at::modemRow, at::modemCol + 1, CursorShape::Block},
          {key::F1, key::Enter, key::Esc},
          {key::Esc}},
         {"opened twice, F1 inside it doing nothing",
          {key::Enter, key::Ins},
-         at::modemRow, at::modemCol, CursorShape::Block,
+         {at::modemRow, at::modemCol, CursorShape::Block},
          {key::F1, key::F1, key::Esc, key::F1, key::Esc},
          {key::Esc}},
         {"a message closed by any key",
          {key::Enter, key::Ins},
-         at::modemRow, at::modemCol, CursorShape::Block,
+         {at::modemRow, at::modemCol, CursorShape::Block},
          {key::F1, ch('x')},
          {key::Esc},
          false},
         {"over the rate pick-list",
          {key::Enter, key::Enter, key::Esc},
-         at::rateRow, at::rateCol, CursorShape::Normal,
+         {at::rateRow, at::rateCol, CursorShape::Normal},
          {key::F1, key::Esc},
          {key::F10, key::Esc, key::Esc}},
         {"over the port dialog, insert mode",
          {key::Enter, key::Enter, key::Down, key::Down, key::Enter, key::Ins},
-         5, 55, CursorShape::Block,
+         {5, 55, CursorShape::Block},
          {key::F1, key::Esc},
          {key::Esc, key::F10, key::Esc, key::Esc}},
         {"over the confirmation",
          {key::Enter, key::F10},
-         4, 76, CursorShape::Normal,
+         {4, 76, CursorShape::Normal},
          {key::F1, key::Esc},
          {key::Esc, key::Esc}},
     };
@@ -165,9 +164,9 @@ TEST_F(Help, TheCursorComesBackAsItStood) {
         if (c.withHelpFile) writeFile("CONFIG.HLP", helpFile());
         const auto expectCursor = [&c] {
             const CursorState cursor = headlessCursor();
-            EXPECT_EQ(cursor.row, c.row);
-            EXPECT_EQ(cursor.column, c.column);
-            EXPECT_STREQ(shapeName(cursor.shape), shapeName(c.shape));
+            EXPECT_EQ(cursor.row, c.cursor.row);
+            EXPECT_EQ(cursor.column, c.cursor.column);
+            EXPECT_STREQ(shapeName(cursor.shape), shapeName(c.cursor.shape));
         };
         headlessKeys(c.reach);
         headlessCheck(expectCursor);

@@ -108,7 +108,9 @@ TerminalCursor cursorAfter(std::string_view out) {
 }
 
 const char* name(CursorShape shape) {
-    return shape == CursorShape::Hidden ? "hidden" : shape == CursorShape::Block ? "block" : "normal";
+    return shape == CursorShape::Hidden  ? "hidden"
+           : shape == CursorShape::Block ? "block"
+                                         : "normal";
 }
 
 // A hidden cursor shown again comes back visible in its shape, whichever
@@ -123,8 +125,8 @@ TEST(TerminalCursor, ShownAgainAfterHiddenInItsShape) {
     struct Term {
         const char* term;
         bool hasShape;  // terminfo Ss
-    } const terms[] = {{"tmux-256color", true}, {"screen", false},
-                       {"xterm-256color", true}, {"linux", false}};
+    } const terms[] = {
+        {"tmux-256color", true}, {"screen", false}, {"xterm-256color", true}, {"linux", false}};
     for (const Term& t : terms) {
         // C.UTF-8: the backend's own output; C: ncurses draws.
         for (const char* locale : {"C.UTF-8", "C"}) {
