@@ -201,8 +201,9 @@ bool mouseAction(int b, MouseAction& action) {
         return true;
     }
     if (button == 3) return false;  // X10's release
-    action = button == 0 ? MouseAction::Left
-                         : button == 1 ? MouseAction::Middle : MouseAction::Right;
+    action = button == 0   ? MouseAction::Left
+             : button == 1 ? MouseAction::Middle
+                           : MouseAction::Right;
     return true;
 }
 

@@ -191,8 +191,8 @@ MenuRun::Outcome MenuRun::click(const MouseEvent& event) {
                 }
             }
             // The border belongs to the window.
-            const bool inside = row >= -1 && row <= area_.rows && column >= -1 &&
-                                column <= area_.columns;
+            const bool inside =
+                row >= -1 && row <= area_.rows && column >= -1 && column <= area_.columns;
             if (!inside) stands = keyPressed(key::Esc);
             break;
         }

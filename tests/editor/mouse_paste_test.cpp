@@ -27,7 +27,8 @@ std::string newFile(const std::string& password, const std::string& dial) {
 TEST_F(MousePaste, APasteIsTypedIntoOneFieldAndAnswersNothing) {
     // Tens of KB of lines, each with Enter, a line feed, F10's sequence and Y.
     std::string text;
-    for (int i = 0; text.size() < 40000; ++i) text += "line" + std::to_string(i) + "\r\n\x1b[21~Y\r\n";
+    for (int i = 0; text.size() < 40000; ++i)
+        text += "line" + std::to_string(i) + "\r\n\x1b[21~Y\r\n";
 
     headlessPaste("x\r");  // at the notice: not a key press
     headlessCheck([] { EXPECT_NE(screenText(9, 16, 49).find("Cannot find"), std::string::npos); });

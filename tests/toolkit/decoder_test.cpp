@@ -278,14 +278,14 @@ TEST(KeyDecoder, MouseReports) {
         {"\x1B[<1;1;1M", {"Mouse Middle 0,0"}},
         {"\x1B[<2;80;25M", {"Mouse Right 24,79"}},
         {"\x1B[<64;3;7M\x1B[<65;3;7M", {"Mouse WheelUp 6,2", "Mouse WheelDown 6,2"}},
-        {"\x1B[<16;3;7M", {"Mouse Left 6,2"}},  // with Ctrl still a click
+        {"\x1B[<16;3;7M", {"Mouse Left 6,2"}},             // with Ctrl still a click
         {"\x1B[<66;3;7M\x1B[<32;3;7M\x1B[<128;3;7M", {}},  // sideways wheel, drag, button 8
-        {"\x1B[<0;0;5Mx", {"'x'"}},  // column 0 is no cell
-        {"\x1B[<0;300;200M", {"Mouse Left 199,299"}},  // beyond X10's reach
+        {"\x1B[<0;0;5Mx", {"'x'"}},                        // column 0 is no cell
+        {"\x1B[<0;300;200M", {"Mouse Left 199,299"}},      // beyond X10's reach
         // X10: CSI M and three bytes of 32 + value; 3 is a release.
         {"\x1B[M ,%\x1B[M#,%", {"Mouse Left 4,11"}},
         {"\x1B[M`!!", {"Mouse WheelUp 0,0"}},
-        {"\x1B[M\xFF\xFF\xFF" "a", {"'a'"}},  // out of range, never typed
+        {"\x1B[M\377\377\377a", {"'a'"}},  // out of range, never typed
         // A report between keys splits them where it ends.
         {"a\x1B[<0;2;3Mb", {"'a'", "Mouse Left 2,1", "'b'"}},
     };
@@ -299,12 +299,12 @@ TEST(KeyDecoder, BracketedPasteIsOneEventOfPrintableText) {
     } cases[] = {
         {"\x1B[200~hello\x1B[201~", {"Paste [hello]"}},
         // Line breaks, Esc, Tab and other control bytes are dropped, never keys.
-        {"\x1B[200~a\rb\nc\td\x1B\x7F\x03" "e\x1B[201~x", {"Paste [abcde]", "'x'"}},
+        {"\x1B[200~a\rb\nc\td\x1B\x7F\003e\x1B[201~x", {"Paste [abcde]", "'x'"}},
         // Key sequences inside a paste are text, Enter and F10 included.
         {"\x1B[200~\x1B[21~\r\x1BOP\x1B[201~", {"Paste [[21~OP]"}},
         // A marker that breaks off was text.
         {"\x1B[200~a\x1B[20x\x1B[2\x1B[201~", {"Paste [a[20x[2]"}},
-        {"\x1B[200~caf\xC3\xA9 \xE2\x82\xAC" "1\x1B[201~", {"Paste [caf 1]"}},  // UTF-8 dropped
+        {"\x1B[200~caf\xC3\xA9 \xE2\x82\2541\x1B[201~", {"Paste [caf 1]"}},  // UTF-8 dropped
         {"\x1B[200~\r\n\x1B[201~\r", {"Enter"}},  // nothing printable: no event
         {"\x1B[200~" + std::string(10000, 'q') + "\x1B[201~",
          {"Paste [" + std::string(KeyDecoder::pasteLimit, 'q') + "]"}},
@@ -333,7 +333,7 @@ TEST(KeyDecoder, DiscardBurstDropsWhatFollowsWithoutAPause) {
     decoder.feed("typed ahead", 0);
     decoder.discardBurst(10);
     decoder.feed("Y", 10);
-    decoder.feed("\rNN", 10 + KeyDecoder::burstGapMs);       // still the burst
+    decoder.feed("\rNN", 10 + KeyDecoder::burstGapMs);          // still the burst
     decoder.feed("\x1B[<0;1;1M", 50 + KeyDecoder::burstGapMs);  // a report, the same
     EXPECT_FALSE(decoder.hasKey());
     decoder.feed("y", 51 + 2 * KeyDecoder::burstGapMs);  // after a pause: a key
