@@ -127,6 +127,14 @@ void freeForm() {
     if (InputForm* form = windowFormSlot()) freeForm(*form);
 }
 
+void formCloseAllWindows() {
+    while (windowCount() > 0) {
+        while (windowFormSlot() != nullptr) freeForm();
+        windowClose();
+    }
+    toolkitError = errOk;
+}
+
 int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr) {
     if (windowCount() == 0) return fail(errNoWindow);
     auto* form = new (std::nothrow) InputForm;

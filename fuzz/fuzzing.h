@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "form/internal.h"
+#include "form/form.h"
 #include "toolkit/keys.h"
 #include "toolkit/window.h"
 
@@ -127,11 +127,8 @@ inline KeyCode keyFromByte(std::uint8_t b) {
     return special[b % (sizeof special / sizeof special[0])];
 }
 
-// Closes every window, freeing the forms left in them, as the process would
-// on its way out after the key script ran dry in the middle of something.
+// As the process would on its way out after the key script ran dry in the
+// middle of something.
 inline void closeEverything() {
-    while (windowCount() > 0) {
-        while (windowFormSlot() != nullptr) freeForm();
-        windowClose();
-    }
+    formCloseAllWindows();
 }

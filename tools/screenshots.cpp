@@ -7,7 +7,7 @@
 
 #include "config/config.h"
 #include "editor/editor.h"
-#include "form/internal.h"
+#include "form/form.h"
 #include "help/help.h"
 #include "toolkit/headless.h"
 #include "toolkit/keys.h"
@@ -46,10 +46,7 @@ Picture session(const std::string& name, const std::string& helpFile,
     } catch (const KeyScriptExhausted&) {
     } catch (const ProgramExit&) {
     }
-    while (windowCount() > 0) {
-        while (windowFormSlot() != nullptr) freeForm();
-        windowClose();
-    }
+    formCloseAllWindows();
     keyBindingsReinstate({});
     helpReset();
 

@@ -15,7 +15,7 @@
 
 #include "config/config.h"
 #include "editor/editor.h"
-#include "form/internal.h"
+#include "form/form.h"
 #include "help/help.h"
 #include "toolkit/headless.h"
 #include "toolkit/keys.h"
@@ -69,10 +69,7 @@ class EditorSession : public ::testing::Test {
             return runEditor(static_cast<int>(args.size()), args.data());
         } catch (const ProgramExit& e) {
             // The process would end here; release what it would leave behind.
-            while (windowCount() > 0) {
-                while (windowFormSlot() != nullptr) freeForm();
-                windowClose();
-            }
+            formCloseAllWindows();
             return e.code;
         }
     }

@@ -116,6 +116,24 @@ TEST_F(DefineTest, FormsOfOneWindowStackAndUnstack) {
     EXPECT_EQ(windowFormSlot(), nullptr);
 }
 
+// Windows left with stacked forms, fields in both (the sanitizer build sees
+// a leak), and a window holding no form at all.
+TEST_F(DefineTest, CloseAllWindowsFreesEveryForm) {
+    char a[4] = "abc", b[4] = "def";
+    ASSERT_EQ(formDefineField(0, 0, a, "***", 0, 1, nullptr, 0), 0);
+    ASSERT_NE(windowOpen(5, 10, 9, 30, BorderType::Single, 0x17, 0x17), 0);
+    ASSERT_NE(windowOpen(6, 11, 8, 29, BorderType::Single, 0x17, 0x17), 0);
+    ASSERT_EQ(formBegin(0x1B, 0x71), 0);
+    ASSERT_EQ(formDefineField(0, 0, b, "***", 0, 1, nullptr, 0), 0);
+    ASSERT_EQ(formBegin(0x1B, 0x71), 0);
+    toolkitError = errNoForm;
+    formCloseAllWindows();
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(windowFormSlot(), nullptr);
+    EXPECT_EQ(toolkitError, errOk);
+    EXPECT_STREQ(a, "abc");  // nothing read, nothing copied back
+}
+
 // formatNumber(from) on a '9' field, buffer in, buffer out.
 TEST_F(DefineTest, NumericFormatting) {
     struct Case {

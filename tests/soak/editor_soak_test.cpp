@@ -18,7 +18,6 @@
 #include "config/config.h"
 #include "editor/editor.h"
 #include "form/form.h"
-#include "form/internal.h"
 #include "help/help.h"
 #include "toolkit/headless.h"
 #include "toolkit/helpcategory.h"
@@ -431,12 +430,6 @@ void expectReadBack(const HostConfig& written, unsigned seed) {
     }
 }
 
-void closeEverything() {
-    while (windowCount() > 0) {
-        while (windowFormSlot() != nullptr) freeForm();
-        windowClose();
-    }
-}
 
 class Soak : public ::testing::Test {
   protected:
@@ -489,9 +482,9 @@ TEST_F(Soak, RandomKeysKeepTheEditorConsistent) {
             code = runEditor(static_cast<int>(args.size()), args.data());
         } catch (const ProgramExit& e) {
             code = e.code;
-            closeEverything();
+            formCloseAllWindows();
         } catch (const SoakFailure&) {
-            closeEverything();
+            formCloseAllWindows();
             return;  // reported with its seed and keys
         }
         EXPECT_EQ(windowCount(), 0) << "seed " << seed;
