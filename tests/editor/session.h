@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scratchdir.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "form/form.h"
@@ -51,15 +52,7 @@ class EditorSession : public ::testing::Test {
         headlessStart();
         resetHostConfig();
         helpReset();
-        char pattern[] = "/tmp/quenlor-editor-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(oldDir_);
-        std::filesystem::remove_all(dir_);
+        ASSERT_TRUE(dir_.ok());
     }
 
     // Runs the editor; an exit through toolkitExit gives its code.
@@ -93,8 +86,7 @@ class EditorSession : public ::testing::Test {
         return -1;
     }
 
-    std::string dir_;
-    std::filesystem::path oldDir_;
+    ScratchDirectory dir_{"quenlor-editor"};
 };
 
 inline void keys(std::initializer_list<KeyCode> k) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scratchdir.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "form/form.h"
@@ -434,19 +435,10 @@ void expectReadBack(const HostConfig& written, unsigned seed) {
 class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quenlor-soak-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        ASSERT_TRUE(dir_.ok());
         std::filesystem::copy_file(HELP_FILE, "CONFIG.HLP");
     }
-    void TearDown() override {
-        std::filesystem::current_path(oldDir_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
-    std::filesystem::path oldDir_;
+    ScratchDirectory dir_{"quenlor-soak"};
 };
 
 // QUENLOR_SOAK_SESSIONS runs more sessions by hand; the seeds follow on.
