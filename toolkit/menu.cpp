@@ -310,7 +310,7 @@ int menuGet() {
     MenuState& m = *menu;
 
     WindowInside area;
-    std::unique_ptr<Cell[]> beneath;
+    SavedArea beneath;
     if (m.ownWindow) {
         if (windowOpen(m.top, m.left, m.bottom, m.right, m.border, m.borderAttr, m.windowAttr) ==
             0) {
@@ -321,14 +321,8 @@ int menuGet() {
     } else {
         if (!activeWindowInside(area)) return toolkitError = errNoWindow, -1;
         // The items go back to what stood there once the menu ends.
-        beneath.reset(new (std::nothrow) Cell[static_cast<std::size_t>(area.rows * area.columns)]);
-        if (!beneath) return toolkitError = errNoMemory, -1;
-        for (int row = 0; row < area.rows; ++row) {
-            for (int column = 0; column < area.columns; ++column) {
-                beneath[static_cast<std::size_t>(row * area.columns + column)] =
-                    screenCell(area.top + row, area.left + column);
-            }
-        }
+        if (!beneath.save(area.top, area.left, area.rows, area.columns))
+            return toolkitError = errNoMemory, -1;
     }
 
     MenuRun run(m, area);
@@ -337,16 +331,10 @@ int menuGet() {
     MenuRun::Outcome outcome = MenuRun::GoOn;
     while (outcome == MenuRun::GoOn) outcome = run.handle(readKey());
 
-    if (m.ownWindow) {
+    if (m.ownWindow)
         windowClose();
-    } else {
-        for (int row = 0; row < area.rows; ++row) {
-            for (int column = 0; column < area.columns; ++column) {
-                const Cell cell = beneath[static_cast<std::size_t>(row * area.columns + column)];
-                screenPut(area.top + row, area.left + column, cell.ch, cell.attr);
-            }
-        }
-    }
+    else
+        beneath.restore();
     if (outcome == MenuRun::Escaped) return toolkitError = errEscape, -1;
     toolkitError = errOk;
     return run.chosenTag();

@@ -28,12 +28,6 @@ constexpr Glyphs borderGlyphs[] = {
     {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},          // blank
 };
 
-struct SavedCell {
-    std::int16_t row;
-    std::int16_t column;
-    Cell cell;
-};
-
 struct Window {
     int handle = 0;
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -42,9 +36,10 @@ struct Window {
     int cursorRow = 0;
     int cursorColumn = 0;
     InputForm* form = nullptr;
-    std::unique_ptr<Cell[]> beneath;      // the outer rectangle, row by row
-    std::unique_ptr<SavedCell[]> shadow;  // the shadow's cells as they were
-    int shadowCells = 0;
+    SavedArea beneath;  // the outer rectangle
+    // The shadow's cells as they were: the two columns on the right, the row below.
+    SavedArea shadowRight, shadowBelow;
+    bool shadowSaved = false;
 
     int rows() const { return bottom - top - 1; }
     int columns() const { return right - left - 1; }
@@ -115,9 +110,8 @@ int windowOpen(int top, int left, int bottom, int right, BorderType border, std:
     }
     std::unique_ptr<Window> w(new (std::nothrow) Window);
     if (!w) return toolkitError = errNoMemory, 0;
-    const int cells = (bottom - top + 1) * (right - left + 1);
-    w->beneath.reset(new (std::nothrow) Cell[static_cast<std::size_t>(cells)]);
-    if (!w->beneath) return toolkitError = errNoMemory, 0;
+    if (!w->beneath.save(top, left, bottom - top + 1, right - left + 1))
+        return toolkitError = errNoMemory, 0;
     if (stack.size() == stack.capacity()) {
         stack.reserve(stack.size() + 8);  // never throws at these sizes
     }
@@ -130,11 +124,6 @@ int windowOpen(int top, int left, int bottom, int right, BorderType border, std:
     if (++lastHandle <= 0) lastHandle = 1;
     w->handle = lastHandle;
 
-    int i = 0;
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column)
-            w->beneath[i++] = screenCell(row, column);
-    }
     const Glyphs& g = borderGlyphs[type];
     for (int column = left + 1; column < right; ++column) {
         screenPut(top, column, g.top, borderAttr);
@@ -160,17 +149,9 @@ int windowOpen(int top, int left, int bottom, int right, BorderType border, std:
 int windowClose() {
     Window* w = active();
     if (w == nullptr) return toolkitError = errNoWindow;
-    for (int i = w->shadowCells - 1; i >= 0; --i) {
-        const SavedCell& saved = w->shadow[static_cast<std::size_t>(i)];
-        screenPut(saved.row, saved.column, saved.cell.ch, saved.cell.attr);
-    }
-    int i = 0;
-    for (int row = w->top; row <= w->bottom; ++row) {
-        for (int column = w->left; column <= w->right; ++column) {
-            const Cell cell = w->beneath[static_cast<std::size_t>(i++)];
-            screenPut(row, column, cell.ch, cell.attr);
-        }
-    }
+    w->shadowBelow.restore();
+    w->shadowRight.restore();
+    w->beneath.restore();
     stack.pop_back();
     return toolkitError = errOk;
 }
@@ -304,27 +285,17 @@ int windowShadow(std::uint8_t attr) {
     Window* w = active();
     if (w == nullptr) return toolkitError = errNoWindow;
     // The first shadow saved what lies beneath; a second one only recolours.
-    if (!w->shadow) {
-        const int most = 2 * (w->bottom - w->top) + (w->right - w->left + 1);
-        w->shadow.reset(new (std::nothrow) SavedCell[static_cast<std::size_t>(most)]);
-        if (!w->shadow) return toolkitError = errNoMemory;
-        auto keep = [&](int row, int column) {
-            if (row < 0 || row >= screenRows || column < 0 || column >= screenColumns) return;
-            w->shadow[static_cast<std::size_t>(w->shadowCells++)] = {
-                static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
-                screenCell(row, column)};
-        };
-        for (int row = w->top + 1; row <= w->bottom; ++row) {
-            keep(row, w->right + 1);
-            keep(row, w->right + 2);
+    if (!w->shadowSaved) {
+        if (!w->shadowRight.save(w->top + 1, w->right + 1, w->bottom - w->top, 2) ||
+            !w->shadowBelow.save(w->bottom + 1, w->left + 2, 1, w->right - w->left + 1)) {
+            w->shadowRight = SavedArea();
+            w->shadowBelow = SavedArea();
+            return toolkitError = errNoMemory;
         }
-        for (int column = w->left + 2; column <= w->right + 2; ++column)
-            keep(w->bottom + 1, column);
+        w->shadowSaved = true;
     }
-    for (int i = 0; i < w->shadowCells; ++i) {
-        const SavedCell& saved = w->shadow[static_cast<std::size_t>(i)];
-        screenPutAttr(saved.row, saved.column, attr);
-    }
+    w->shadowRight.recolour(attr);
+    w->shadowBelow.recolour(attr);
     return toolkitError = errOk;
 }
 
