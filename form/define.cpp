@@ -10,15 +10,6 @@
 
 std::uint16_t saveRequested = 0;
 
-namespace {
-
-int fail(int code) {
-    toolkitError = static_cast<std::int16_t>(code);
-    return code;
-}
-
-}  // namespace
-
 bool isNumeric(const InputField& field) {
     return field.conversion == '9';
 }
@@ -132,13 +123,13 @@ void formCloseAllWindows() {
         while (windowFormSlot() != nullptr) freeForm();
         windowClose();
     }
-    toolkitError = errOk;
+    setToolkitError(errOk);
 }
 
 int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr) {
-    if (windowCount() == 0) return fail(errNoWindow);
+    if (windowCount() == 0) return setToolkitError(errNoWindow);
     auto* form = new (std::nothrow) InputForm;
-    if (form == nullptr) return fail(errNoMemory);
+    if (form == nullptr) return setToolkitError(errNoMemory);
     InputForm*& slot = windowFormSlot();
     if (slot != nullptr) slot->nextForm = form;
     form->previousForm = slot;
@@ -152,17 +143,17 @@ int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr) {
     } else {
         form->fieldAttr = static_cast<std::uint8_t>(fieldAttr);
     }
-    return fail(errOk);
+    return setToolkitError(errOk);
 }
 
 int formDefineField(int row, int column, char* dest, const char* picture, char conversion, int mode,
                     FieldCheck validate, std::int16_t helpCategory) {
-    if (windowCount() == 0) return fail(errNoWindow);
+    if (windowCount() == 0) return setToolkitError(errNoWindow);
     InputForm* form = windowFormSlot();
-    if (form == nullptr) return fail(errNoForm);
-    if (const int code = windowSetCursor(row, column); code != 0) return fail(code);
+    if (form == nullptr) return setToolkitError(errNoForm);
+    if (const int code = windowSetCursor(row, column); code != 0) return setToolkitError(code);
     const PictureShape shape = parsePicture(picture);
-    if (shape.length == 0) return fail(errBadPicture);
+    if (shape.length == 0) return setToolkitError(errBadPicture);
     const auto length = static_cast<std::size_t>(shape.length);
     if (mode != 0) {
         std::size_t have = std::strlen(dest);
@@ -175,7 +166,7 @@ int formDefineField(int row, int column, char* dest, const char* picture, char c
     if (buffer == nullptr || field == nullptr) {
         delete[] buffer;
         delete field;
-        return fail(errNoMemory);
+        return setToolkitError(errNoMemory);
     }
     field->prev = form->fields;
     if (form->fields != nullptr) form->fields->next = field;
@@ -201,7 +192,7 @@ int formDefineField(int row, int column, char* dest, const char* picture, char c
     form->current = field;
     if (isNumeric(*field)) formatNumber(*form, shape.length + 1);
     drawField(*form, 1, false);
-    return fail(errOk);
+    return setToolkitError(errOk);
 }
 
 // The form whose last field the hook and mask operations change; null with
@@ -216,8 +207,7 @@ InputForm* activeFormWithFields() {
     else if (form->fields == nullptr)
         code = errNoFields;
     if (code == errOk) return form;
-    fail(code);
-    return nullptr;
+    return setToolkitError<InputForm*>(code, nullptr);
 }
 
 int formSetFieldHooks(HookFunction before, HookFunction after) {
@@ -225,7 +215,7 @@ int formSetFieldHooks(HookFunction before, HookFunction after) {
     if (form == nullptr) return toolkitError;
     form->fields->before = before;
     form->fields->after = after;
-    return fail(errOk);
+    return setToolkitError(errOk);
 }
 
 int formSetFieldMasked() {
@@ -236,5 +226,5 @@ int formSetFieldMasked() {
     form->current = form->fields;
     drawField(*form, 1, false);
     form->current = current;
-    return fail(errOk);
+    return setToolkitError(errOk);
 }

@@ -76,7 +76,7 @@ void headlessStart(bool monochrome) {
     menusReset();
     keysReset();
     currentHelpCategory = 0;
-    toolkitError = errOk;
+    setToolkitError(errOk);
     installBackend(std::make_unique<HeadlessBackend>(monochrome));
     videoInit();
     setExitHandler(throwOnExit);
