@@ -477,8 +477,12 @@ TEST_F(Soak, RandomKeysKeepTheEditorConsistent) {
             formCloseAllWindows();
         } catch (const SoakFailure&) {
             formCloseAllWindows();
+            headlessDropScript();
             return;  // reported with its seed and keys
         }
+        // Each key is followed by the check that picks the next one; the
+        // check after the last key never runs, since the editor has ended.
+        headlessDropScript();
         EXPECT_EQ(windowCount(), 0) << "seed " << seed;
 
         if (code == 1) {
