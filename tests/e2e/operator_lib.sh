@@ -74,8 +74,7 @@ _op_command() {
             ;;
         *) OP_ENVS=(-e "TERM=$OP_VARIANT") ;;
     esac
-    printf -v OP_COMMAND '%q' "$QUENLOR_BIN"
-    OP_COMMAND+="${args[*]:+ ${args[*]}}"
+    OP_COMMAND=$(e2e_editor "${args[@]}")
 }
 
 op_start() {
