@@ -42,8 +42,7 @@ fault_to_confirmation() {
 }
 
 fault_same_file() {
-    cmp -s "$E2E_DIR/qlconfig.old" "$1/qlconfig" ||
-        e2e_fail "qlconfig changed: $(od -c "$1/qlconfig" 2>&1 | head -5)"
+    e2e_old_file_kept "$1"
 }
 
 fault_no_temporary() {

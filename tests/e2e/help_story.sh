@@ -61,5 +61,5 @@ e2e_wait_gone "│ Autobaud"
 e2e_send Escape
 e2e_expect_status 0
 e2e_stty_same
-cmp -s "$E2E_DIR/qlconfig.old" "$dir/qlconfig" || e2e_fail "qlconfig changed"
+e2e_old_file_kept "$dir"
 e2e_pass

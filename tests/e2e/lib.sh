@@ -19,6 +19,7 @@
 #                                 2400, locked, Long Ring 3, pulse, true ring
 #                                 Yes) into DIR; a copy stays in
 #                                 $E2E_DIR/qlconfig.old
+#   e2e_old_file_kept DIR         fails unless DIR/qlconfig is still that file
 #   e2e_default_password          prints the password a new configuration
 #                                 proposes: the build's setting
 #   e2e_tmpdir                    prints a new empty directory inside E2E_DIR
@@ -142,6 +143,11 @@ e2e_old_file() {
     cp "$1/qlconfig" "$E2E_DIR/qlconfig.old"
 }
 
+e2e_old_file_kept() {
+    cmp -s "$E2E_DIR/qlconfig.old" "$1/qlconfig" ||
+        e2e_fail "qlconfig changed: $(od -c "$1/qlconfig" 2>&1 | head -5)"
+}
+
 # The tests pass the build's setting; by hand, the build's cache says it.
 e2e_default_password() {
     local password=${QUENLOR_DEFAULT_PASSWORD:-}
@@ -228,20 +234,31 @@ e2e_row() {
     e2e_screen | sed -n "$(($1 + 1))p"
 }
 
-e2e_wait_for() {
-    local text=$1 deadline=$((SECONDS + ${2:-10}))
-    until e2e_screen | grep -qF -- "$text"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "never saw: $text"
+_e2e_shows() {
+    e2e_screen | grep -qF -- "$1"
+}
+_e2e_hides() {
+    ! _e2e_shows "$1"
+}
+
+# Polls CONDITION (a command) until it succeeds, for SECONDS at the most;
+# then fails the story with WHAT.
+_e2e_poll() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "$what"
         sleep 0.05
     done
 }
 
+e2e_wait_for() {
+    _e2e_poll "${2:-10}" "never saw: $1" _e2e_shows "$1"
+}
+
 e2e_wait_gone() {
-    local text=$1 deadline=$((SECONDS + ${2:-10}))
-    while e2e_screen | grep -qF -- "$text"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "still shown: $text"
-        sleep 0.05
-    done
+    _e2e_poll "${2:-10}" "still shown: $1" _e2e_hides "$1"
 }
 
 e2e_cursor() {
@@ -279,11 +296,7 @@ e2e_child_pid() {
 }
 
 e2e_wait_exit() {
-    local deadline=$((SECONDS + ${1:-10}))
-    until [ -s "$E2E_RUN/status" ]; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "the program did not end"
-        sleep 0.05
-    done
+    _e2e_poll "${1:-10}" "the program did not end" test -s "$E2E_RUN/status"
     E2E_STATUS=$(cat "$E2E_RUN/status")
 }
 
