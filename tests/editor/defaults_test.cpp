@@ -1,8 +1,5 @@
 // The built-in defaults as a user meets them: the fields of a new
 // configuration, padded by the form to their widths, and the file it writes.
-#include <fstream>
-#include <iterator>
-
 #include "session.h"
 
 namespace {
@@ -55,8 +52,7 @@ TEST_F(Defaults, NewConfigurationFieldsAsTheFormPadsThem) {
 // What a new configuration confirmed at once writes, byte for byte; the
 // golden file holds the default password, replaced by the build's own.
 TEST_F(Defaults, NewConfigurationWritesTheGoldenFile) {
-    std::ifstream in(TEST_SOURCE_DIR "/config/golden/fresh.txt", std::ios::binary);
-    std::string expected{std::istreambuf_iterator<char>(in), {}};
+    std::string expected = readFile(TEST_SOURCE_DIR "/config/golden/fresh.txt");
     const std::size_t at = expected.find("\r\nHOST\r\n");
     ASSERT_NE(at, std::string::npos);
     expected.replace(at + 2, 4, QUENLOR_DEFAULT_PASSWORD);
