@@ -270,7 +270,7 @@ e2e_cursor() {
 
 e2e_record() {
     : >"$1"
-    _e2e_tmux pipe-pane -O -t "$E2E_SESSION" "cat >>$(_e2e_quote "$1")"
+    _e2e_tmux pipe-pane -O -t "$E2E_SESSION" "cat >>$(e2e_quote "$1")"
 }
 
 e2e_resize() {
