@@ -22,14 +22,13 @@ paste() {  # FILE [raw]: -p brackets the paste when the program asked for it
 }
 
 dir=$(e2e_tmpdir)
-password=$(sed -n 's/^QUENLOR_DEFAULT_PASSWORD:STRING=//p' "$QUENLOR_BUILD/CMakeCache.txt")
-[ -n "$password" ] || password=HOST
+password=$(e2e_default_password)
 
 # Lines with F10's sequence in them, over 40 KB.
 for i in $(seq 0 4000); do printf 'Y%05d\033[21~\n' "$i"; done >"$E2E_DIR/long.txt"
 answer=$(for i in $(seq 0 10); do printf 'Y%05d[21~' "$i"; done | cut -c1-65)
 
-e2e_start -d "$dir" "$QUENLOR_BIN"
+e2e_start -d "$dir" "$(e2e_editor)"
 e2e_wait_for "Press a key to continue ..."
 e2e_expect_eq "mouse modes on" "$(mouse_flags)" 11
 click 12 40
@@ -71,7 +70,7 @@ cp "$dir/qlconfig" "$E2E_DIR/before"
 # A paste the terminal does not mark: Enter after Enter completes the form,
 # but what follows in the same burst is discarded with the typeahead.
 yes Y | head -n 30000 >"$E2E_DIR/raw.txt"  # 60 KB, more than the terminal buffers
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Modem Initialization String:"
 paste "$E2E_DIR/raw.txt" raw
 e2e_wait_for "Is this information correct?"
@@ -90,7 +89,7 @@ wheel_down() {
     e2e_type $'\e'"[<65;$(($2 + 1));$(($1 + 1))M"
 }
 cp "$QUENLOR_BUILD/CONFIG.HLP" "$dir/CONFIG.HLP" || e2e_fail "the build made no CONFIG.HLP"
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Modem Initialization String:"
 e2e_send F1
 e2e_wait_for "MODEM INITIALIZATION STRING"
@@ -108,16 +107,16 @@ e2e_expect_status 0
 # Off by option and by the environment; and off again after a signal.
 for how in "--no-mouse" "QUENLOR_MOUSE=0"; do
     if [ "$how" = --no-mouse ]; then
-        e2e_start -d "$dir" "$QUENLOR_BIN --no-mouse R"
+        e2e_start -d "$dir" "$(e2e_editor --no-mouse R)"
     else
-        e2e_start -d "$dir" -e "$how" "$QUENLOR_BIN R"
+        e2e_start -d "$dir" -e "$how" "$(e2e_editor R)"
     fi
     e2e_wait_for "Modem Initialization String:"
     e2e_expect_eq "mouse modes with $how" "$(mouse_flags)" 00
     e2e_send Escape
     e2e_expect_status 0
 done
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Modem Initialization String:"
 e2e_expect_eq "mouse modes on" "$(mouse_flags)" 11
 e2e_signal TERM
