@@ -10,14 +10,14 @@ click() {
     e2e_type $'\e'"[<0;$(($2 + 1));$(($1 + 1))M"$'\e'"[<0;$(($2 + 1));$(($1 + 1))m"
 }
 mouse_flags() {
-    _e2e_tmux display-message -p -t "$E2E_SESSION" '#{mouse_standard_flag}#{mouse_sgr_flag}'
+    e2e_tmux display-message -p -t "$E2E_SESSION" '#{mouse_standard_flag}#{mouse_sgr_flag}'
 }
 paste() {  # FILE [raw]: -p brackets the paste when the program asked for it
-    _e2e_tmux load-buffer -b story "$1" || e2e_fail "load-buffer"
+    e2e_tmux load-buffer -b story "$1" || e2e_fail "load-buffer"
     if [ "${2:-}" = raw ]; then
-        _e2e_tmux paste-buffer -d -b story -t "$E2E_SESSION"
+        e2e_tmux paste-buffer -d -b story -t "$E2E_SESSION"
     else
-        _e2e_tmux paste-buffer -d -p -b story -t "$E2E_SESSION"
+        e2e_tmux paste-buffer -d -p -b story -t "$E2E_SESSION"
     fi
 }
 
