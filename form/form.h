@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "toolkit/keys.h"
 
@@ -62,3 +64,11 @@ int formSetFieldMasked();
 // Runs the newest form of the active window and frees it. 0 completed (every
 // destination holds its field's text), 1 abandoned; 4, 7, 19 before starting.
 int formRead();
+
+// The content a field of this picture and conversion gets when the text is
+// typed into it from its first position and the rest is blanked (Ctrl-U),
+// with the case conversion and the picture's checks of typing; no window
+// needed. Returns 0 with typed set (one character per input position), the
+// 1-based position of the first character refused (the field's length + 1
+// for a text too long), or -1 with toolkitError 6 for an invalid picture.
+int formTypeText(const char* picture, char conversion, std::string_view text, std::string& typed);
