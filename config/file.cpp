@@ -175,9 +175,20 @@ int writeConfigFile() {
 }
 
 int readConfigText(std::string& text) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    // Not blocking on a FIFO; only a regular file is a settings file.
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = fd < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        if (fd >= 0) close(fd);
+        setError("read", error);
+        if (error == EINVAL) lastError = std::string("cannot read ") + fileName + ": not a regular file";
+        return 1;
+    }
+    std::FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
         setError("read", errno);
+        close(fd);
         return 1;
     }
     // The host reads a few hundred bytes; the cap keeps a stray huge file

@@ -79,12 +79,16 @@ void padAll(HostConfig& config) {
 
 enum class Loaded { File, Missing, Failed };
 
-// The file into hostConfig, or the defaults of a new configuration when
-// there is none.
-Loaded load(Output& o, std::string_view whenMissing) {
+// The file into hostConfig (its bytes into fileText), or the defaults of a
+// new configuration when there is none.
+Loaded load(Output& o, std::string_view whenMissing, std::string* fileText = nullptr) {
     resetHostConfig();
     Loaded loaded = Loaded::File;
-    if (readConfigFile() != 0) {
+    std::string text;
+    if (readConfigText(text) == 0) {
+        parseConfigText(text, hostConfig);
+        if (fileText != nullptr) *fileText = std::move(text);
+    } else {
         if (!configFileMissing()) {
             o.fail(1, configFileError());
             return Loaded::Failed;
@@ -186,7 +190,9 @@ std::string changeValue(const Setting& s, const HostConfig& config) {
 }
 
 int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool json) {
-    const Loaded loaded = load(o, "starting from the built-in defaults of a new configuration");
+    std::string oldText;
+    const Loaded loaded =
+        load(o, "starting from the built-in defaults of a new configuration", &oldText);
     if (loaded == Loaded::Failed) return 1;
     const HostConfig before = hostConfig;
     HostConfig after = before;
@@ -213,7 +219,10 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
         return 1;
     }
 
-    const bool changed = loaded == Loaded::Missing || text != configFileText(before);
+    // Unchanged when the settings give the same lines, or the file holds the
+    // new ones already (a count after T is written but not read back).
+    const bool changed =
+        loaded == Loaded::Missing || (text != configFileText(before) && text != oldText);
     std::string listed;
     if (changed) {
         for (const Setting& s : settings()) {
