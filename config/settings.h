@@ -42,6 +42,7 @@ struct Setting {
     // The host cuts the value at its first blank, so a blank inside loses
     // the rest.
     bool cutAtBlank;
+    int line;  // of the file that holds it
 
     std::size_t width() const;
     const char* value(const HostConfig& config) const {

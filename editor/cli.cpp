@@ -198,6 +198,17 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     HostConfig after = before;
 
     std::vector<std::string> refusals;
+    // A problem of the old file stands unless an assignment rewrites its line:
+    // filling in what a damaged file lacks would write guesses as settings.
+    // Line 7 is derived from the callback number again and never read.
+    if (loaded == Loaded::File) {
+        for (const ConfigProblem& p : checkConfigText(oldText)) {
+            bool rewritten = p.line == 7;
+            for (const Assignment& a : assignments) rewritten = rewritten || a.setting->line == p.line;
+            if (!rewritten)
+                refusals.push_back(problemLine(p) + "; mend it first (--set of that setting, or the editor)");
+        }
+    }
     for (const Assignment& a : assignments) {
         std::string content;
         if (std::string why = typed(*a.setting, a.value, content); !why.empty()) {
