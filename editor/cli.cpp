@@ -225,8 +225,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
             refusals.push_back("refused, qlconfig would not be sound: " + problemLine(p));
     }
     if (!refusals.empty()) {
-        for (const std::string& r : refusals) o.fail(1, r);
-        o.fail(1, "nothing changed");
+        for (const std::string& r : refusals) o.fail(1, r + " (nothing changed)");
         return 1;
     }
 

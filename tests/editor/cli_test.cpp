@@ -197,6 +197,30 @@ TEST_F(CommandLine, BadInputChangesNothing) {
     }
 }
 
+TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
+    // Port 5 on line 2: refused until an assignment puts that line right.
+    const std::string com5 = dosLines({"ATZ", "COM5:2400", "Autobaud  ", "Hi", "OPEN", "R", "N",
+                                       "T", "", "", "", "No   "});
+    writeFile("qlconfig", com5);
+    Result r = cli({"--set", "dialing=pulse"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("qlconfig:2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:; "
+                         "mend it first"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile("qlconfig"), com5);
+    r = cli({"--set", "port=com1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "port: COM5: -> COM1:\n");
+
+    // A file cut short is not filled up with defaults.
+    writeFile("qlconfig", dosLines({"ATZ", "COM1:2400"}));
+    r = cli({"--set", "modem-init=ATZ", "rate=9600"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("qlconfig: has 2 lines"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile("qlconfig"), dosLines({"ATZ", "COM1:2400"}));
+}
+
 TEST_F(CommandLine, CheckListsEveryProblemByLine) {
     writeFile("qlconfig", golden("callback"));
     Result r = cli({"--check"});
