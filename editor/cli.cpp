@@ -236,13 +236,14 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     std::string listed;
     if (changed) {
         for (const Setting& s : settings()) {
-            const std::string was = changeValue(s, before), now = changeValue(s, after);
             if (shownValue(s, before) == shownValue(s, after)) continue;
             if (json) {
                 listed += std::string(listed.empty() ? "" : ", ") + jsonString(s.name) +
-                          ": {\"old\": " + jsonString(was) + ", \"new\": " + jsonString(now) + "}";
+                          ": {\"old\": " + jsonString(shown(s, before, false)) +
+                          ", \"new\": " + jsonString(shown(s, after, false)) + "}";
             } else {
-                listed += std::string(s.name) + ": " + was + " -> " + now + "\n";
+                listed += std::string(s.name) + ": " + changeValue(s, before) + " -> " +
+                          changeValue(s, after) + "\n";
             }
         }
     }

@@ -69,7 +69,7 @@ ql -C "$odd" --set rate=300; status=$?
 expect_status 1 "a directory"
 
 if [ "$(id -u)" -eq 0 ]; then
-    echo "== a directory the user cannot write (as an unprivileged user)"
+    echo "== an unwritable directory, an unreadable file (as an unprivileged user)"
     locked=$(e2e_tmpdir)
     cp "$E2E_DIR/good" "$locked/qlconfig"
     chmod 0644 "$locked/qlconfig"
@@ -83,6 +83,12 @@ if [ "$(id -u)" -eq 0 ]; then
         grep -q "Permission denied" "$err" || e2e_fail "unwritable: $(cat "$err")"
         cmp -s "$locked/qlconfig" "$E2E_DIR/good" || e2e_fail "the old file was not kept"
         e2e_expect_eq "files left" "$(ls -A "$locked")" "qlconfig"
+        chmod 0600 "$locked/qlconfig"
+        timeout 10 setpriv --reuid=65534 --regid=65534 --clear-groups \
+            "$QUENLOR_BIN" -C "$locked" --show </dev/null >"$out" 2>"$err"; status=$?
+        expect_status 1 "an unreadable qlconfig"
+        one_line "an unreadable qlconfig"
+        grep -q "cannot read qlconfig: Permission denied" "$err" || e2e_fail "unreadable: $(cat "$err")"
     else
         echo "(the build is not reachable by an unprivileged user: unwritable directory left to the config tests)"
     fi

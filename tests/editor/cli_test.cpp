@@ -143,6 +143,9 @@ TEST_F(CommandLine, SetPrintsEachChange) {
     EXPECT_EQ(r.out, "{\"changed\": true, \"changes\": {\"rate\": {\"old\": \"2400\", \"new\": "
                      "\"9600\"}}}\n");
     EXPECT_EQ(cli({"--set", "rate=9600", "--json"}).out, "{\"changed\": false, \"changes\": {}}\n");
+    r = cli({"--set", "callback=555 \"1\"", "--json", "--dry-run"});
+    EXPECT_EQ(r.out, "{\"changed\": true, \"changes\": {\"callback\": {\"old\": \"\", \"new\": "
+                     "\"555 \\\"1\\\"\"}}}\n");
     // The port's address and IRQ count only for COM3 and COM4: no change in the file.
     EXPECT_EQ(cli({"--set", "irq=7"}).out, "unchanged\n");
     // COM3 takes them from the file when the command line leaves them out.
