@@ -156,19 +156,44 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
             }
         }
         switch (check.line) {
-            case 1: check.value(S::ModemInit, line); break;
-            case 2: check.portLine(line); break;
-            case 3: check.choice(S::Autobaud, line); break;
-            case 4: check.value(S::AnswerText, line); break;
-            case 5: check.value(S::Password, line); break;
-            case 6: check.ringCode(line); break;
-            case 7: check.letters(line, "callback flag", "YN"); break;
-            case 8: check.letters(line, "dialing code", "TP"); break;
-            case 9: check.value(S::Callback, line); break;
-            case 10: check.value(S::Program, line); break;
-            case 11: check.value(S::Program2, line); break;
-            case 12: check.choice(S::TrueRing, line); break;
-            default: break;
+            case 1:
+                check.value(S::ModemInit, line);
+                break;
+            case 2:
+                check.portLine(line);
+                break;
+            case 3:
+                check.choice(S::Autobaud, line);
+                break;
+            case 4:
+                check.value(S::AnswerText, line);
+                break;
+            case 5:
+                check.value(S::Password, line);
+                break;
+            case 6:
+                check.ringCode(line);
+                break;
+            case 7:
+                check.letters(line, "callback flag", "YN");
+                break;
+            case 8:
+                check.letters(line, "dialing code", "TP");
+                break;
+            case 9:
+                check.value(S::Callback, line);
+                break;
+            case 10:
+                check.value(S::Program, line);
+                break;
+            case 11:
+                check.value(S::Program2, line);
+                break;
+            case 12:
+                check.choice(S::TrueRing, line);
+                break;
+            default:
+                break;
         }
     }
     const int count = check.line;

@@ -182,7 +182,8 @@ int readConfigText(std::string& text) {
         const int error = fd < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         if (fd >= 0) close(fd);
         setError("read", error);
-        if (error == EINVAL) lastError = std::string("cannot read ") + fileName + ": not a regular file";
+        if (error == EINVAL)
+            lastError = std::string("cannot read ") + fileName + ": not a regular file";
         return 1;
     }
     std::FILE* file = fdopen(fd, "rb");

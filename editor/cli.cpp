@@ -115,7 +115,8 @@ int show(Output& o, bool json, bool reveal) {
         o.out += text + "}\n";
         return 0;
     }
-    for (const Setting& s : settings()) o.out += std::string(s.name) + " = " + shown(s, hostConfig, reveal) + "\n";
+    for (const Setting& s : settings())
+        o.out += std::string(s.name) + " = " + shown(s, hostConfig, reveal) + "\n";
     return 0;
 }
 
@@ -126,7 +127,8 @@ int get(Output& o, const Setting& s) {
 }
 
 std::string problemLine(const ConfigProblem& p) {
-    return p.line == 0 ? "qlconfig: " + p.text : "qlconfig:" + std::to_string(p.line) + ": " + p.text;
+    return p.line == 0 ? "qlconfig: " + p.text
+                       : "qlconfig:" + std::to_string(p.line) + ": " + p.text;
 }
 
 int check(Output& o) {
@@ -204,9 +206,11 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     if (loaded == Loaded::File) {
         for (const ConfigProblem& p : checkConfigText(oldText)) {
             bool rewritten = p.line == 7;
-            for (const Assignment& a : assignments) rewritten = rewritten || a.setting->line == p.line;
+            for (const Assignment& a : assignments)
+                rewritten = rewritten || a.setting->line == p.line;
             if (!rewritten)
-                refusals.push_back(problemLine(p) + "; mend it first (--set of that setting, or the editor)");
+                refusals.push_back(problemLine(p) +
+                                   "; mend it first (--set of that setting, or the editor)");
         }
     }
     for (const Assignment& a : assignments) {
@@ -257,7 +261,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     } else if (!changed) {
         o.out += "unchanged\n";
     } else {
-        o.out += !listed.empty()              ? listed
+        o.out += !listed.empty()             ? listed
                  : loaded == Loaded::Missing ? "qlconfig created with the built-in defaults\n"
                                              : "qlconfig rewritten\n";
     }
@@ -308,8 +312,8 @@ int runCommandLine(const std::vector<const char*>& args, std::string& out, std::
             reveal = reveal || arg == "--reveal";
             dryRun = dryRun || arg == "--dry-run";
         } else if (!arg.empty() && arg[0] == '-') {
-            return o.usage("option " + said(arg) + " does not go with " +
-                           std::string(mode) + "; the options are " + std::string(optionNames));
+            return o.usage("option " + said(arg) + " does not go with " + std::string(mode) +
+                           "; the options are " + std::string(optionNames));
         } else {
             operands.push_back(arg);
         }

@@ -19,7 +19,7 @@ constexpr std::uint8_t shadowAttr = 0x07;
 
 struct PickList {
     int top, left, bottom, right;  // screen rectangle, border included
-    SettingId setting;  // its choice list gives the items
+    SettingId setting;             // its choice list gives the items
     int menuType;
     int barWidth;
     HookFunction openHook;
@@ -101,10 +101,10 @@ const PickList ringMethodList{12,
                               openPopup<11, 36>,
                               ringMethodItem,
                               false};
-const PickList dialList{16,       40,   19, 49, SettingId::Dialing, menuVertical, 7, openPopup<15, 42>,
-                        dialItem, false};
-const PickList yesNoList{20,        33,   23, 41, SettingId::TrueRing, menuVertical, 7, openPopup<19, 35>,
-                         yesNoItem, false};
+const PickList dialList{
+    16, 40, 19, 49, SettingId::Dialing, menuVertical, 7, openPopup<15, 42>, dialItem, false};
+const PickList yesNoList{
+    20, 33, 23, 41, SettingId::TrueRing, menuVertical, 7, openPopup<19, 35>, yesNoItem, false};
 
 void runPickList(const PickList& p) {
     setKeyHook(key::Tab, ignoreKey, key::Esc);  // Tab ends the menu as Esc does

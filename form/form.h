@@ -55,8 +55,8 @@ extern std::uint16_t saveRequested;
 int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr);
 // Appends a field to the newest form of the active window and draws it.
 // Codes: 0, 2, 4, 5, 6, 19.
-int formDefineField(int row, int column, char* dest, const char* picture, char conversion,
-                    int mode, FieldCheck validate, std::int16_t helpCategory);
+int formDefineField(int row, int column, char* dest, const char* picture, char conversion, int mode,
+                    FieldCheck validate, std::int16_t helpCategory);
 // Hooks of the field defined last. Codes: 0, 4, 7, 19.
 int formSetFieldHooks(HookFunction before, HookFunction after);
 // Draws the field defined last as blanks from now on. Codes: 0, 4, 7, 19.

@@ -1,5 +1,7 @@
 // The setting rules: names, choices as the command line matches them, and
 // the soundness check of a qlconfig text.
+#include "config/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "config/settings.h"
 
 namespace {
 
@@ -32,13 +32,20 @@ TEST(Settings, ChoicesMatchIgnoringCaseAndTrailingBlanks) {
         int choice;
     };
     const Case cases[] = {
-        {SettingId::Rate, "9600", 4},           {SettingId::Rate, "300  ", 0},
-        {SettingId::Rate, "960", -1},           {SettingId::Rate, "38400", -1},
-        {SettingId::Port, "com3", 2},           {SettingId::Port, "COM3:", 2},
-        {SettingId::Port, "com3::", -1},        {SettingId::Port, "com5", -1},
-        {SettingId::RingMethod, "long ring", 1}, {SettingId::RingMethod, "long", -1},
-        {SettingId::Autobaud, "LOCK PORT", 1},  {SettingId::Dialing, "pulse", 1},
-        {SettingId::TrueRing, "yes", 0},        {SettingId::TrueRing, "", -1},
+        {SettingId::Rate, "9600", 4},
+        {SettingId::Rate, "300  ", 0},
+        {SettingId::Rate, "960", -1},
+        {SettingId::Rate, "38400", -1},
+        {SettingId::Port, "com3", 2},
+        {SettingId::Port, "COM3:", 2},
+        {SettingId::Port, "com3::", -1},
+        {SettingId::Port, "com5", -1},
+        {SettingId::RingMethod, "long ring", 1},
+        {SettingId::RingMethod, "long", -1},
+        {SettingId::Autobaud, "LOCK PORT", 1},
+        {SettingId::Dialing, "pulse", 1},
+        {SettingId::TrueRing, "yes", 0},
+        {SettingId::TrueRing, "", -1},
         {SettingId::ModemInit, "ATZ", -1},  // no choice list
     };
     for (const Case& c : cases) {
@@ -91,7 +98,8 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
         {4, "Hi\x1b[2J", "4: answer-text has byte 0x1B at position 3; only printable ASCII"},
         {5, "TWO WORDS", "5: password has a blank inside"},
         {5, std::string(21, 'P'), "5: password is 21 characters, at most 20"},
-        {6, "X", "6: ring code \"X\" does not start with R (Regular), L (Long Ring), B (Ring Back)"},
+        {6, "X",
+         "6: ring code \"X\" does not start with R (Regular), L (Long Ring), B (Ring Back)"},
         {6, "Lx", "6: ring-count \"x\" is not a digit 0 to 9 after L"},
         {6, "B", "6: ring-count \"\" is not a digit"},
         {6, "R2", "6: ring code \"R2\": R (Regular) takes no ring count"},
@@ -105,7 +113,8 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
     };
     std::vector<std::string> lines;
     std::istringstream in(golden("com1_2400"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(0, line.size() - 1));
     ASSERT_EQ(lines.size(), 12u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);

@@ -1,5 +1,7 @@
 // The command line on real files in a fresh directory: what it prints, its
 // exit status, and the bytes of qlconfig it leaves.
+#include "editor/cli.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/cli.h"
 #include "session.h"
 
 namespace {
@@ -109,9 +110,8 @@ TEST_F(CommandLine, SetMakesTheEditorsBytesAndThenChangesNothing) {
           "ring-method=triggered callback", "ring-count=2", "callback=9,1-800-555-0199,,,123",
           "program=door.bat /s", "program-2=node 1"}},
         {"com1_300_lock",
-         {"rate=300", "autobaud=lock port", "answer-text=Welcome",
-          "password=abcdefghijklmnopqrst", "ring-method=Ring Back", "ring-count=2",
-          "true-ring=yes"}},
+         {"rate=300", "autobaud=lock port", "answer-text=Welcome", "password=abcdefghijklmnopqrst",
+          "ring-method=Ring Back", "ring-count=2", "true-ring=yes"}},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.golden);
@@ -140,12 +140,14 @@ TEST_F(CommandLine, SetPrintsEachChange) {
     EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));  // dry run
 
     r = cli({"--set", "rate=9600", "--json"});
-    EXPECT_EQ(r.out, "{\"changed\": true, \"changes\": {\"rate\": {\"old\": \"2400\", \"new\": "
-                     "\"9600\"}}}\n");
+    EXPECT_EQ(r.out,
+              "{\"changed\": true, \"changes\": {\"rate\": {\"old\": \"2400\", \"new\": "
+              "\"9600\"}}}\n");
     EXPECT_EQ(cli({"--set", "rate=9600", "--json"}).out, "{\"changed\": false, \"changes\": {}}\n");
     r = cli({"--set", "callback=555 \"1\"", "--json", "--dry-run"});
-    EXPECT_EQ(r.out, "{\"changed\": true, \"changes\": {\"callback\": {\"old\": \"\", \"new\": "
-                     "\"555 \\\"1\\\"\"}}}\n");
+    EXPECT_EQ(r.out,
+              "{\"changed\": true, \"changes\": {\"callback\": {\"old\": \"\", \"new\": "
+              "\"555 \\\"1\\\"\"}}}\n");
     // The port's address and IRQ count only for COM3 and COM4: no change in the file.
     EXPECT_EQ(cli({"--set", "irq=7"}).out, "unchanged\n");
     // COM3 takes them from the file when the command line leaves them out.
@@ -162,7 +164,9 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         const char* says;
     };
     const BadCase cases[] = {
-        {{"--set", "colour=blue"}, 2, "unknown setting \"colour\"; the settings are modem-init, port,"},
+        {{"--set", "colour=blue"},
+         2,
+         "unknown setting \"colour\"; the settings are modem-init, port,"},
         {{"--set", "rate"}, 2, "\"rate\" has no \"=\""},
         {{"--set"}, 2, "--set needs NAME=VALUE; the settings are modem-init"},
         {{"--set", "rate=300", "rate=300"}, 2, "rate is given twice"},
@@ -170,17 +174,24 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--get"}, 2, "--get takes one setting name"},
         {{"--shw"}, 2, "unknown option \"--shw\"; the options are -C DIR, --show"},
         {{"--check", "--dry-run"}, 2, "does not go with --check"},
-        {{"--set", "rate=9600", "program=" "12345678901234567890123456789012345678901234567890"
-                                          "123456789012345"},
-         1, "program: \"12345678901234567890123456789012345678901234567890123456789012345\" is 65 "
-            "characters, at most 64"},
-        {{"--set", "rate=38400"}, 1, "rate: \"38400\" is not one of 300, 1200, 2400, 4800, 9600, 19200"},
+        {{"--set", "rate=9600",
+          "program="
+          "12345678901234567890123456789012345678901234567890"
+          "123456789012345"},
+         1,
+         "program: \"12345678901234567890123456789012345678901234567890123456789012345\" is 65 "
+         "characters, at most 64"},
+        {{"--set", "rate=38400"},
+         1,
+         "rate: \"38400\" is not one of 300, 1200, 2400, 4800, 9600, 19200"},
         {{"--set", "port=com5"}, 1, "port: \"com5\" is not one of COM1:, COM2:, COM3:, COM4:"},
         {{"--set", "ring-count=x"}, 1, "ring-count: \"x\": character 1 is not a digit 0 to 9"},
         {{"--set", "irq=a"}, 1, "irq: \"a\": character 1 is not a digit 0 to 9"},
         {{"--set", "password=two words"}, 1, "password: \"two words\" has a blank inside"},
         {{"--set", "modem-init=AT Z"}, 1, "modem-init: \"AT Z\" has a blank inside"},
-        {{"--set", "answer-text=Hi\x1b[2J"}, 1, "answer-text: \"Hi\\x1B[2J\" has byte 0x1B at position 3"},
+        {{"--set", "answer-text=Hi\x1b[2J"},
+         1,
+         "answer-text: \"Hi\\x1B[2J\" has byte 0x1B at position 3"},
         {{"--set", "callback=caf\xc3\xa9"}, 1, "byte 0xC3 at position 4; only printable ASCII"},
         {{"--set", "port=com3"}, 1, "qlconfig:2: port-address is blank; COM3: needs one"},
         {{"--set", "ring-method=long ring", "ring-count="}, 1, "ring-count \" \" is not a digit"},
@@ -202,8 +213,8 @@ TEST_F(CommandLine, BadInputChangesNothing) {
 
 TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
     // Port 5 on line 2: refused until an assignment puts that line right.
-    const std::string com5 = dosLines({"ATZ", "COM5:2400", "Autobaud  ", "Hi", "OPEN", "R", "N",
-                                       "T", "", "", "", "No   "});
+    const std::string com5 = dosLines(
+        {"ATZ", "COM5:2400", "Autobaud  ", "Hi", "OPEN", "R", "N", "T", "", "", "", "No   "});
     writeFile("qlconfig", com5);
     Result r = cli({"--set", "dialing=pulse"});
     EXPECT_EQ(r.status, 1);
@@ -233,11 +244,12 @@ TEST_F(CommandLine, CheckListsEveryProblemByLine) {
     writeFile("qlconfig", "AT Z\r\nCOM5:1200\r\nAutobaud  \nAnswer\r\n");
     r = cli({"--check"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "qlconfig:1: modem-init has a blank inside, where the host cuts it; no blanks allowed\n"
-              "qlconfig:2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:\n"
-              "qlconfig:3: not ended by CR LF\n"
-              "qlconfig: has 4 lines; the host reads 12\n");
+    EXPECT_EQ(
+        r.err,
+        "qlconfig:1: modem-init has a blank inside, where the host cuts it; no blanks allowed\n"
+        "qlconfig:2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:\n"
+        "qlconfig:3: not ended by CR LF\n"
+        "qlconfig: has 4 lines; the host reads 12\n");
 
     std::filesystem::remove("qlconfig");
     r = cli({"--check"});
@@ -252,8 +264,10 @@ TEST_F(CommandLine, FileThatIsNoSettingsFile) {
         const char* says;
     };
     const Case cases[] = {
-        {"directory", [] { ASSERT_EQ(mkdir("qlconfig", 0755), 0); }, "cannot read qlconfig: Is a directory"},
-        {"FIFO", [] { ASSERT_EQ(mkfifo("qlconfig", 0644), 0); }, "cannot read qlconfig: not a regular file"},
+        {"directory", [] { ASSERT_EQ(mkdir("qlconfig", 0755), 0); },
+         "cannot read qlconfig: Is a directory"},
+        {"FIFO", [] { ASSERT_EQ(mkfifo("qlconfig", 0644), 0); },
+         "cannot read qlconfig: not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

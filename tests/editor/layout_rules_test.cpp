@@ -30,10 +30,10 @@ TEST_F(LayoutRules, EveryFieldIsASettingsRule) {
         EXPECT_EQ(std::strlen(f->dest), rule->width());
     }
     // The dialog holds the port's address and IRQ.
-    EXPECT_EQ(names, (std::vector<std::string>{"modem-init", "port", "rate", "autobaud",
-                                               "answer-text", "password", "ring-method",
-                                               "ring-count", "callback", "dialing", "program",
-                                               "program-2", "true-ring"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"modem-init", "port", "rate", "autobaud", "answer-text",
+                                        "password", "ring-method", "ring-count", "callback",
+                                        "dialing", "program", "program-2", "true-ring"}));
     freeForm();
     windowClose();
 }

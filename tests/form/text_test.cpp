@@ -18,17 +18,17 @@ struct TextCase {
 
 TEST_F(TypeTextTest, MatchesTypingThroughTheReader) {
     const TextCase cases[] = {
-        {"UUU**", 0, "com3:", 0},      // upper case from the picture, the rest as typed
-        {"***", 'U', "2e8", 0},        // upper case from the conversion
-        {"MMMMMMMM", 0, "ab cd", 0},   // capital at each word's start
+        {"UUU**", 0, "com3:", 0},     // upper case from the picture, the rest as typed
+        {"***", 'U', "2e8", 0},       // upper case from the conversion
+        {"MMMMMMMM", 0, "ab cd", 0},  // capital at each word's start
         {"#", 0, "7", 0},
-        {"#", 0, "", 0},               // blanked, as Ctrl-U leaves it
-        {"******", 0, "96", 0},        // padded with blanks
-        {"X\"-\"XX", 0, "a1b", 0},     // literals are no positions
+        {"#", 0, "", 0},            // blanked, as Ctrl-U leaves it
+        {"******", 0, "96", 0},     // padded with blanks
+        {"X\"-\"XX", 0, "a1b", 0},  // literals are no positions
         {"#", 0, "a", 1},
         {"UUU**", 0, "c0m", 2},
-        {"##", 0, "123", 3},           // one past the field's length: too long
-        {"***", 0, "a\x1b", 2},        // a control byte is never typed
+        {"##", 0, "123", 3},     // one past the field's length: too long
+        {"***", 0, "a\x1b", 2},  // a control byte is never typed
         {"***", 0, "\xe9", 1},
     };
     for (const TextCase& c : cases) {
