@@ -57,16 +57,15 @@ char* cutAtBlank(char* text);
 // first. Returns 0, or nonzero with the old file untouched and
 // configFileError() saying why.
 int writeConfigFile();
-// Overwrites the members from "qlconfig". Returns 0, or nonzero when the file
-// cannot be opened or read (nothing changed).
+// Overwrites the members from "qlconfig". Returns 0, 1 when the file does not
+// exist, or 2 when it cannot be read (configFileError() says why); nothing
+// changes unless it returns 0.
 int readConfigFile();
-// The bytes of "qlconfig" (its first 64 KiB). Returns 0, or nonzero with the
-// text untouched when the file cannot be opened or read.
+// The bytes of "qlconfig" (its first 64 KiB), with the same results as
+// readConfigFile; the text changes only on 0.
 int readConfigText(std::string& text);
 // One line saying why the last write or read failed.
 const std::string& configFileError();
-// True when the last read failed because there is no "qlconfig".
-bool configFileMissing();
 
 // Overwrites the members from the text of a "qlconfig" file as the host reads
 // it: CR LF or LF ends a line, Ctrl-Z ends the text, each line is cut to its

@@ -19,10 +19,8 @@ constexpr const char* fileName = "qlconfig";
 constexpr std::size_t maxFileBytes = 64 * 1024;
 
 std::string lastError;
-bool lastMissing = false;
 
 void setError(const char* action, int error) {
-    lastMissing = error == ENOENT;
     lastError = std::string("cannot ") + action + " " + fileName + ": " + std::strerror(error);
 }
 
@@ -170,27 +168,32 @@ int writeConfigFile() {
     }
     syncDirectory();
     lastError.clear();
-    lastMissing = false;
     return 0;
 }
 
 int readConfigText(std::string& text) {
     // Not blocking on a FIFO; only a regular file is a settings file.
     const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = fd < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        if (fd >= 0) close(fd);
+    if (fd < 0) {
+        const int error = errno;
         setError("read", error);
-        if (error == EINVAL)
+        return error == ENOENT ? 1 : 2;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
+            setError("read", EISDIR);
+        } else {
             lastError = std::string("cannot read ") + fileName + ": not a regular file";
-        return 1;
+        }
+        close(fd);
+        return 2;
     }
     std::FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
         setError("read", errno);
         close(fd);
-        return 1;
+        return 2;
     }
     // The host reads a few hundred bytes; the cap keeps a stray huge file
     // from being taken into memory whole.
@@ -201,17 +204,16 @@ int readConfigText(std::string& text) {
     std::fclose(file);
     if (failed) {
         setError("read", error);
-        return 1;
+        return 2;
     }
     text = std::move(bytes);
     lastError.clear();
-    lastMissing = false;
     return 0;
 }
 
 int readConfigFile() {
     std::string text;
-    if (readConfigText(text) != 0) return 1;
+    if (const int read = readConfigText(text); read != 0) return read;
     parseConfigText(text, hostConfig);
     return 0;
 }
@@ -223,8 +225,4 @@ std::string configFileText(const HostConfig& config) {
 
 const std::string& configFileError() {
     return lastError;
-}
-
-bool configFileMissing() {
-    return lastMissing;
 }

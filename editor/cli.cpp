@@ -85,11 +85,12 @@ Loaded load(Output& o, std::string_view whenMissing, std::string* fileText = nul
     resetHostConfig();
     Loaded loaded = Loaded::File;
     std::string text;
-    if (readConfigText(text) == 0) {
+    const int read = readConfigText(text);
+    if (read == 0) {
         parseConfigText(text, hostConfig);
         if (fileText != nullptr) *fileText = std::move(text);
     } else {
-        if (!configFileMissing()) {
+        if (read != 1) {
             o.fail(1, configFileError());
             return Loaded::Failed;
         }
@@ -133,8 +134,8 @@ std::string problemLine(const ConfigProblem& p) {
 
 int check(Output& o) {
     std::string text;
-    if (readConfigText(text) != 0) {
-        if (configFileMissing()) {
+    if (const int read = readConfigText(text); read != 0) {
+        if (read == 1) {
             o.err += "qlconfig: does not exist; the editor or --set creates it\n";
             return 1;
         }
