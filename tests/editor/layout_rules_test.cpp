@@ -2,6 +2,7 @@
 // rules themselves, not from a copy.
 #include "config/settings.h"
 #include "form/form.h"
+#include "form/internal.h"
 #include "session.h"
 
 namespace {
@@ -34,8 +35,7 @@ TEST_F(LayoutRules, EveryFieldIsASettingsRule) {
               (std::vector<std::string>{"modem-init", "port", "rate", "autobaud", "answer-text",
                                         "password", "ring-method", "ring-count", "callback",
                                         "dialing", "program", "program-2", "true-ring"}));
-    freeForm();
-    windowClose();
+    formCloseAllWindows();
 }
 
 }  // namespace
