@@ -120,6 +120,10 @@ void typeKey(FormReader& reader, KeyCode code);
 // Types the characters into the current field as keys would, but never past
 // its end: what does not fit is dropped, so the text cannot leave the field.
 void pasteText(FormReader& reader, std::string_view text);
+// A typed character after the picture character's and the field's case
+// conversion; previous is the character before it in the field (a blank on
+// the first position), which decides 'M'.
+char convertTyped(char c, char pictureChar, char conversion, char previous);
 void backspaceStep(InputForm& form);
 void deleteWordLeft(InputForm& form);
 void wordLeft(InputForm& form);
