@@ -671,11 +671,12 @@ void removeStaleConfigTemporaries() {
 }
 
 std::string configWriteSummary() {
+    // Short enough for one line of 80 columns with the program's name.
     std::string line = "wrote " + lastWrite.shownName;
-    if (lastWrite.backup.empty()) return line + ", a new file; there was no previous version";
+    if (lastWrite.backup.empty()) return line + ", a new file; no previous version";
     const int n = lastWrite.changedLines;
-    return line + ": " + std::to_string(n) + (n == 1 ? " setting" : " settings") +
-           " of 12 changed; the previous version is in " + lastWrite.backup;
+    return line + ", " + std::to_string(n) + (n == 1 ? " setting" : " settings") +
+           " changed; previous in " + lastWrite.backup;
 }
 
 bool isKnownPort(const char* port) {

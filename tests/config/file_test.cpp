@@ -598,7 +598,7 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
         EXPECT_EQ(after.st_mode & 07777, 0640u);
     }
     EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig: 12 settings of 12 changed; the previous version is in qlconfig.bak");
+              "wrote qlconfig, 12 settings changed; previous in qlconfig.bak");
 
     // A second save changes nothing in the lines: the backup is the first
     // save's file.
@@ -606,13 +606,13 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
     EXPECT_EQ(fileBytes("qlconfig.bak"), first);
     EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig: 0 settings of 12 changed; the previous version is in qlconfig.bak");
+              "wrote qlconfig, 0 settings changed; previous in qlconfig.bak");
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
 }
 
 TEST_F(ConfigFile, NewFileSummarySaysThereWasNoPreviousVersion) {
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
-    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, a new file; there was no previous version");
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, a new file; no previous version");
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
 }
 
@@ -634,8 +634,8 @@ TEST_F(ConfigFile, SymlinkIsWrittenThroughAndStays) {
     EXPECT_EQ(fileBytes("shared/host1.bak"), oldFile);
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "shared"}));
     EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig (linked to shared/host1): 12 settings of 12 changed; the previous "
-              "version is in shared/host1.bak");
+              "wrote qlconfig (linked to shared/host1), 12 settings changed; previous in "
+              "shared/host1.bak");
     resetHostConfig();
     EXPECT_EQ(readConfigFile(), 0) << configFileError();
 }

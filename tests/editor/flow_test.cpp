@@ -337,8 +337,7 @@ TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
             EXPECT_EQ(readFile("qlconfig"), withLine(existing, 1, "QTZ"));
             EXPECT_EQ(readFile("qlconfig.bak"), existing);
             EXPECT_EQ(out,
-                      "quenlor-config: wrote qlconfig: 1 setting of 12 changed; the previous "
-                      "version is in qlconfig.bak\n");
+                      "quenlor-config: wrote qlconfig, 1 setting changed; previous in qlconfig.bak\n");
         } else {
             EXPECT_EQ(readFile("qlconfig"), existing);
             EXPECT_EQ(out, "");
