@@ -28,8 +28,8 @@ save() {
 # both with OWNERSHIP, and nothing else was left.
 expect_saved() {
     cmp -s "$1/$2" "$E2E_DIR/qlconfig.new" || e2e_fail "$2 is not the new file: $(od -c "$1/$2" | head -3)"
-    cmp -s "$1/$2.bak" "$E2E_DIR/qlconfig.old" || e2e_fail "$2.bak is not the old file"
     e2e_expect_eq "$2's owner, group and mode" "$(ownership "$1/$2")" "$3"
+    cmp -s "$1/$2.bak" "$E2E_DIR/qlconfig.old" || e2e_fail "$2.bak is not the old file"
     e2e_expect_eq "$2.bak's owner, group and mode" "$(ownership "$1/$2.bak")" "$3"
 }
 
