@@ -46,6 +46,11 @@ $(od -c "$dir/qlconfig" 2>&1 | head -10)"
     if [ -e "$dir/qlconfig.bak" ] && ! cmp -s "$dir/qlconfig.bak" "$E2E_DIR/qlconfig.old"; then
         e2e_fail "run $run, killed after $delay ms: qlconfig.bak is not the old file"
     fi
+    if [ "$E2E_STATUS" -eq 0 ]; then
+        finished=$((finished + 1))
+        cmp -s "$dir/qlconfig" "$E2E_DIR/qlconfig.new" || e2e_fail "run $run: exit 0 without the new file"
+        fault_no_temporary "$dir"
+    fi
     # A temporary file survives only a kill in the middle of the write, and
     # only until the editor starts again.
     if [ -n "$(ls -A "$dir" | grep -vxE 'qlconfig|qlconfig\.bak')" ]; then
@@ -55,11 +60,6 @@ $(od -c "$dir/qlconfig" 2>&1 | head -10)"
         e2e_wait_for "Lock Port"
         e2e_send Escape
         e2e_expect_status 0
-        fault_no_temporary "$dir"
-    fi
-    if [ "$E2E_STATUS" -eq 0 ]; then
-        finished=$((finished + 1))
-        cmp -s "$dir/qlconfig" "$E2E_DIR/qlconfig.new" || e2e_fail "run $run: exit 0 without the new file"
         fault_no_temporary "$dir"
     fi
     e2e_stop
