@@ -464,13 +464,20 @@ TEST_F(Flow, BlankedPortIsRefusedAndCanBeChosenAgain) {
     headlessCheck([] { EXPECT_NE(messageRowWith("The comm port must be COM1 to COM4."), ""); });
     keys({key::Esc, key::Enter});
     headlessCheck([] { EXPECT_EQ(EditorSession::barItem(6, 27, 4), 0); });  // pick-list on COM1
-    // Esc keeps the blank port: the field's check keeps the cursor there.
-    keys({key::Esc});
-    headlessCheck([] {
+    // Esc keeps the blank port: the field's check keeps the cursor there,
+    // and Tab (no longer the pick-list's Esc) and F10 cannot leave it.
+    const auto onBlankPort = [] {
         EXPECT_EQ(screenText(at::portRow, at::portCol, 5), "     ");
         EXPECT_EQ(headlessCursor().row, at::portRow);
         EXPECT_EQ(headlessCursor().column, at::portCol);
-    });
+        EXPECT_EQ(saveRequested, 0);
+    };
+    keys({key::Esc});
+    headlessCheck(onBlankPort);
+    keys({key::Tab});
+    headlessCheck(onBlankPort);
+    keys({key::F10});
+    headlessCheck(onBlankPort);
     for (const char c : std::string("COM2:")) keys({ch(c)});
     keys({key::Esc, key::F10, ch('Y')});  // Esc: the rate pick-list keeps its value
     EXPECT_EQ(run({"R"}), 0);
