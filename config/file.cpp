@@ -277,7 +277,8 @@ bool isTemporaryName(const char* entry, const std::string& name) {
     if (std::strncmp(entry, name.c_str(), name.size()) != 0) return false;
     if (std::strncmp(entry + name.size(), temporaryInfix, infix) != 0) return false;
     for (const char* c = entry + name.size() + infix; *c != '\0'; ++c) {
-        const bool alnum = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        const bool alnum =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
         if (!alnum) return false;
     }
     return true;
@@ -293,7 +294,8 @@ void removeStaleTemporaries(const Target& target) {
     while (const dirent* entry = readdir(dir)) {
         if (!isTemporaryName(entry->d_name, target.name)) continue;
         const std::string path = inDir(target.dir, entry->d_name);
-        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held {};
         struct stat named {};
@@ -656,7 +658,7 @@ ConfigFileChange configFileChangedSinceRead() {
     }
     if (!sessionStart.present) return ConfigFileChange::Appeared;
     return opened == Opened::File && now == sessionStart.bytes ? ConfigFileChange::None
-                                                                : ConfigFileChange::Changed;
+                                                               : ConfigFileChange::Changed;
 }
 
 void resetConfigFileState() {

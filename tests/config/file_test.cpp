@@ -1,9 +1,9 @@
 // The "qlconfig" file: exact bytes written, what the reader makes of any
 // file, and the old file surviving a failed write.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -605,8 +605,7 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
     const std::string first = fileBytes("qlconfig");
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
     EXPECT_EQ(fileBytes("qlconfig.bak"), first);
-    EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig, 0 settings changed; previous in qlconfig.bak");
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 0 settings changed; previous in qlconfig.bak");
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
 }
 
@@ -663,8 +662,8 @@ TEST_F(ConfigFile, StaleTemporariesOfTheWriterOnlyAreRemoved) {
     putFile("qlconfig.tmp000000", "");
     // Everything else stays.
     const std::vector<std::string> kept = {
-        "qlconfig.backup", "qlconfig.tmpAb12C", "qlconfig.tmpAb12Cde", "qlconfig.tmpAb-2Cd",
-        "xqlconfig.tmpAb12Cd", "qlconfig.tmpDIR123", "qlconfig.tmpLINK12", "qlconfig.tmpHELD12"};
+        "qlconfig.backup",     "qlconfig.tmpAb12C",  "qlconfig.tmpAb12Cde", "qlconfig.tmpAb-2Cd",
+        "xqlconfig.tmpAb12Cd", "qlconfig.tmpDIR123", "qlconfig.tmpLINK12",  "qlconfig.tmpHELD12"};
     for (const std::string& name : kept) {
         if (name == "qlconfig.tmpDIR123") {
             ASSERT_EQ(mkdir(name.c_str(), 0700), 0);

@@ -315,8 +315,9 @@ TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
         keys({ch('Q'), key::F10, ch('Y')});
         headlessCheck([] {
             EXPECT_NE(messageRowWith("QLCONFIG was not written; the old file is kept."), "");
-            EXPECT_NE(messageRowWith("cannot write qlconfig: cannot keep qlconfig.bak: Is a directory"),
-                      "");
+            EXPECT_NE(
+                messageRowWith("cannot write qlconfig: cannot keep qlconfig.bak: Is a directory"),
+                "");
         });
         keys({key::Esc});  // dismisses the message only
         headlessCheck([] {
@@ -336,8 +337,9 @@ TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
         if (c.retry) {
             EXPECT_EQ(readFile("qlconfig"), withLine(existing, 1, "QTZ"));
             EXPECT_EQ(readFile("qlconfig.bak"), existing);
-            EXPECT_EQ(out,
-                      "quenlor-config: wrote qlconfig, 1 setting changed; previous in qlconfig.bak\n");
+            EXPECT_EQ(
+                out,
+                "quenlor-config: wrote qlconfig, 1 setting changed; previous in qlconfig.bak\n");
         } else {
             EXPECT_EQ(readFile("qlconfig"), existing);
             EXPECT_EQ(out, "");
@@ -387,7 +389,8 @@ TEST_F(Flow, FileNotAsReadAsksBeforeReplacing) {
             onDisk = exists("qlconfig") ? readFile("qlconfig") : "";
             EXPECT_NE(screenText(4, 36, 42).find(c.question), std::string::npos)
                 << screenText(4, 36, 42);
-            EXPECT_NE(screenText(5, 36, 42).find("? N"), std::string::npos) << screenText(5, 36, 42);
+            EXPECT_NE(screenText(5, 36, 42).find("? N"), std::string::npos)
+                << screenText(5, 36, 42);
         });
         keys({c.answer});
         const bool yes = c.answer == ch('y') || c.answer == ch('Y');
@@ -427,7 +430,8 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
         {"a dangling link",
          [](const std::string&) { std::filesystem::create_symlink("gone", "qlconfig"); },
          "cannot read qlconfig: it links to gone, which does not exist"},
-        {"port COM7", [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "COM7:2400")); },
+        {"port COM7",
+         [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "COM7:2400")); },
          "qlconfig line 2: the port \"COM7:\" is not COM1 to COM4; set one with: quenlor-config "
          "--set port=COM1"},
         {"empty port line", [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "")); },
@@ -443,7 +447,8 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
         resetHostConfig();
         std::filesystem::remove_all("qlconfig");
         c.make(existing);
-        const std::string before = std::filesystem::is_regular_file("qlconfig") ? readFile("qlconfig") : "";
+        const std::string before =
+            std::filesystem::is_regular_file("qlconfig") ? readFile("qlconfig") : "";
         testing::internal::CaptureStderr();
         EXPECT_EQ(run({"R"}), 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),

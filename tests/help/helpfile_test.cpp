@@ -165,7 +165,8 @@ TEST_F(HelpFileTest, HugeSparseFileIsReadOnlyAsFarAsTheFormatGoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDirectory::write("CONFIG.HLP", c.head);
-        if (truncate("CONFIG.HLP", off_t{1} << 40) != 0) GTEST_SKIP() << "no sparse file of 1 TB here";
+        if (truncate("CONFIG.HLP", off_t{1} << 40) != 0)
+            GTEST_SKIP() << "no sparse file of 1 TB here";
         File f(std::fopen("CONFIG.HLP", "rb"));
         long start = 0;
         ASSERT_EQ(helpLookupNumber(f.get(), c.number, start), c.found);
