@@ -2,7 +2,6 @@
 # Nothing saved by someone else is overwritten unasked: two editors in one
 # directory, and a new configuration started over an existing file. Each
 # ends with qlconfig and qlconfig.bak shown byte for byte.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 
 fault_new_file >"$E2E_DIR/qlconfig.new"
@@ -10,11 +9,11 @@ fault_new_file >"$E2E_DIR/qlconfig.new"
 echo "== two editors at once: B saves while A is open, then A saves"
 dir=$(e2e_tmpdir)
 fault_old_file "$dir"
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 # B, a second editor on the same server, saves "Q" over the modem string.
 _e2e_tmux new-session -d -s B -x 80 -y 25 \
-    "cd '$dir' && TERM=tmux-256color $QUENLOR_BIN R; echo \$? >'$E2E_DIR/b.status'; sleep 600"
+    "cd '$dir' && TERM=tmux-256color $(e2e_editor R); echo \$? >'$E2E_DIR/b.status'; sleep 600"
 b_screen() { _e2e_tmux capture-pane -p -t B; }
 deadline=$((SECONDS + 10))
 until b_screen | grep -q "Lock Port"; do
@@ -69,7 +68,7 @@ for case in "${cases[@]}"; do
     echo "== new configuration (argument '$arg') over an existing file, answer $answer"
     dir=$(e2e_tmpdir)
     fault_old_file "$dir"
-    e2e_start -d "$dir" "$QUENLOR_BIN $arg"
+    e2e_start -d "$dir" "$(e2e_editor $arg)"
     e2e_wait_for "Press a key to continue ..."
     e2e_send Enter
     e2e_wait_for "ATM0Q0E0V1H0S2=255S10=30S0=0"

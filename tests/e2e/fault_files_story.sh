@@ -3,8 +3,9 @@
 # at the next start and the next save, and nothing else of the directory is
 # touched; a qlconfig or CONFIG.HLP that is not a regular file is refused at
 # once; a huge sparse CONFIG.HLP is not scanned to its end.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
+
+skipped=()
 
 fault_new_file >"$E2E_DIR/qlconfig.new"
 
@@ -25,7 +26,7 @@ if [ "$(id -u)" -eq 0 ]; then
     kept="$kept qlconfig.tmpOTHER1"
 fi
 expected=$(printf '%s\n' qlconfig $kept | sort)
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_expect_eq "after the start" "$(ls -A "$dir" | sort)" "$expected"
 # Another killed save's file while this editor runs: gone at its save.
@@ -55,7 +56,7 @@ for case in "${cases[@]}"; do
     dir=$(e2e_tmpdir)
     (cd "$dir" && $make)
     before=$(ls -lA "$dir")
-    e2e_start -d "$dir" "$QUENLOR_BIN R"
+    e2e_start -d "$dir" "$(e2e_editor R)"
     e2e_expect_status 1 3
     e2e_expect_eq "the message" "$(e2e_stderr)" "quenlor-config: $message"
     e2e_stty_same
@@ -81,13 +82,14 @@ if [ "$(id -u)" -ne 0 ] || [ "$user" != none ]; then
     e2e_stop
 else
     echo "SKIP: running as root and cannot run the editor as another user"
+    skipped+=("unreadable qlconfig")
 fi
 
 # help_shows DIR TEXT: F1 on the modem field shows TEXT within 3 seconds (the
 # screen is drawn only once the help window waits for a key), and Esc closes
 # help, back to the form.
 help_shows() {
-    e2e_start -d "$1" "$QUENLOR_BIN R"
+    e2e_start -d "$1" "$(e2e_editor R)"
     e2e_wait_for "Lock Port"
     e2e_send F1
     e2e_wait_for "[ Help ]" 3
@@ -130,6 +132,9 @@ if sparse "$dir/CONFIG.HLP"; then
     help_shows "$dir" "[ Help ]"
 else
     echo "SKIP: this file system holds no sparse file of 1 TB"
+    skipped+=("sparse CONFIG.HLP")
 fi
 
+# The parts that ran passed; the story still counts as skipped, not passed.
+[ ${#skipped[@]} -eq 0 ] || e2e_skip "not run: ${skipped[*]}"
 e2e_pass

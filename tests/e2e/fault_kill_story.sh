@@ -4,7 +4,6 @@
 # the new one, never a mix, and "qlconfig.bak" absent or the old file; a
 # temporary file that a kill left is gone after the next start.
 # FAULT_KILL_RUNS sets the number of runs.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 
 runs=${FAULT_KILL_RUNS:-30}
@@ -22,7 +21,7 @@ for run in $(seq 1 "$runs"); do
         1) delay=$((RANDOM % 40)) ;;
         *) delay=$((RANDOM % 1200)) ;;
     esac
-    e2e_start -d "$dir" "$QUENLOR_BIN R"
+    e2e_start -d "$dir" "$(e2e_editor R)"
     e2e_wait_for "ATZ"
     e2e_type "Q"
     e2e_wait_for "QTZ"
@@ -56,7 +55,7 @@ $(od -c "$dir/qlconfig" 2>&1 | head -10)"
     if [ -n "$(ls -A "$dir" | grep -vxE 'qlconfig|qlconfig\.bak')" ]; then
         leftover=$((leftover + 1))
         e2e_stop
-        e2e_start -d "$dir" "$QUENLOR_BIN R"
+        e2e_start -d "$dir" "$(e2e_editor R)"
         e2e_wait_for "Lock Port"
         e2e_send Escape
         e2e_expect_status 0

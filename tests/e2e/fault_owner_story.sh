@@ -4,8 +4,9 @@
 # previous version as qlconfig.bak with the same, and a symlinked qlconfig
 # written through with the link kept; a link of another user is refused.
 # One line after the screen closes says what was written.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
+
+skipped=()
 
 chmod 711 "$E2E_DIR"
 fault_new_file >"$E2E_DIR/qlconfig.new"
@@ -61,9 +62,11 @@ if [ "$(id -u)" -eq 0 ] && [ -n "$group" ]; then
         e2e_stop
     else
         echo "SKIP: no setpriv or no group 'users' for the unprivileged run"
+        skipped+=("group kept by an unprivileged user")
     fi
 else
     echo "SKIP: not root: owner and group cannot be another user's"
+    skipped+=("owner and group kept by root")
 fi
 
 echo "== a symlinked qlconfig is written through, the link kept"
@@ -89,13 +92,18 @@ if [ "$(id -u)" -eq 0 ]; then
     mv "$dir/qlconfig" "$dir/target"
     ln -s target "$dir/qlconfig"
     chown -h "$FAULT_USER" "$dir/qlconfig"
-    e2e_start -d "$dir" "$QUENLOR_BIN R"
+    e2e_start -d "$dir" "$(e2e_editor R)"
     e2e_expect_status 1
     e2e_expect_eq "the message" "$(e2e_stderr)" \
         "quenlor-config: cannot read qlconfig: it is a symbolic link owned by another user (uid $(id -u "$FAULT_USER")); not followed"
     cmp -s "$dir/target" "$E2E_DIR/qlconfig.old" || e2e_fail "the link's target changed"
     e2e_expect_eq "the directory" "$(ls -A "$dir")" "$(printf 'qlconfig\ntarget')"
     e2e_stop
+else
+    echo "SKIP: not root: a link cannot be given to another user"
+    skipped+=("a link of another user")
 fi
 
+# The parts that ran passed; the story still counts as skipped, not passed.
+[ ${#skipped[@]} -eq 0 ] || e2e_skip "not run: ${skipped[*]}"
 e2e_pass

@@ -2,7 +2,6 @@
 # A port the host does not know never ends the editor unexplained: a file
 # naming one is refused before the form with a message saying how to repair
 # it; a port blanked by Ctrl-Y is refused by the form and chosen again.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 
 # name | line 2 (none: the file ends after line 1) | the port named
@@ -22,7 +21,7 @@ for case in "${cases[@]}"; do
             >"$dir/qlconfig"
     fi
     cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
-    e2e_start -d "$dir" "$QUENLOR_BIN R"
+    e2e_start -d "$dir" "$(e2e_editor R)"
     e2e_expect_status 1
     e2e_expect_eq "the message" "$(e2e_stderr)" \
         "quenlor-config: qlconfig line 2: the port \"$port\" is not COM1 to COM4; set one with: quenlor-config --set port=COM1"
@@ -35,7 +34,7 @@ done
 echo "== Ctrl-Y in the modem field blanks the port"
 dir=$(e2e_tmpdir)
 fault_old_file "$dir"
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_send C-y F10
 e2e_wait_for "The comm port must be COM1 to COM4."

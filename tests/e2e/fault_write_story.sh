@@ -3,7 +3,6 @@
 # form, the form comes back with every edit kept, the old file stays byte for
 # byte and no temporary file is left. Esc then quits with status 1; once the
 # cause is gone, F10 and Y write the file and the status is 0.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 
 # The unprivileged user must reach the directories under test.
@@ -18,6 +17,7 @@ cases=(
     "read-only qlconfig||unprivileged|cannot write qlconfig: Permission denied|quit"
     "backup name held by a directory||anyone|cannot keep qlconfig.bak: Is a directory|retry"
 )
+skipped=()
 for case in "${cases[@]}"; do
     IFS='|' read -r name limit who reason ending <<<"$case"
     echo "== $name"
@@ -25,6 +25,7 @@ for case in "${cases[@]}"; do
     if [ "$who" = unprivileged ]; then
         if [ "$user" = none ]; then
             echo "SKIP: $name: running as root and cannot run the editor as another user"
+            skipped+=("$name")
             continue
         fi
         prefix=$user
@@ -79,4 +80,6 @@ for case in "${cases[@]}"; do
     e2e_stop
 done
 
+# The cases that ran passed; the story still counts as skipped, not passed.
+[ ${#skipped[@]} -eq 0 ] || e2e_skip "not run: ${skipped[*]}"
 e2e_pass
