@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fdio.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr const char* fileName = "qlconfig";
 constexpr int ctrlZ = 0x1A;
+// What readConfigText gives: far more than the host reads.
+constexpr std::size_t maxTextBytes = 64 * 1024;
 
 std::string lastError;
 
@@ -31,10 +34,6 @@ void setError(const char* action, const std::string& reason) {
 }
 
 // ---- writing ----
-
-void cutAtBlank(char* text) {
-    if (char* blank = std::strchr(text, ' ')) *blank = '\0';
-}
 
 bool hasCallback(const char* trimmedNumber) {
     return trimmedNumber[0] != '\0' && trimmedNumber[0] != 'N';
@@ -388,147 +387,6 @@ int changedLines(const std::string& oldText, const std::string& newText) {
     return changed;
 }
 
-// ---- reading ----
-
-// The file as a DOS text-mode read sees it: CR LF arrives as LF, and Ctrl-Z
-// ends the file.
-class DosTextReader {
-  public:
-    explicit DosTextReader(const std::string& bytes) : bytes_(bytes) {}
-
-    int get() {
-        if (ended_) return EOF;
-        int c = held_ != EOF ? held_ : next();
-        held_ = EOF;
-        if (c == EOF || c == ctrlZ) {
-            ended_ = true;
-            return EOF;
-        }
-        if (c == '\r') {
-            held_ = next();
-            if (held_ == '\n') {
-                held_ = EOF;
-                return '\n';
-            }
-        }
-        return c;
-    }
-
-    // As fgets with room for limit characters: stops after a line feed or
-    // after limit characters, leaving the rest of the line for the next read.
-    // False when the file had ended; then the buffer is untouched.
-    template <std::size_t N>
-    bool readLine(char (&buffer)[N], std::size_t limit) {
-        static_assert(N >= 2);
-        if (limit > N - 1) limit = N - 1;
-        std::size_t count = 0;
-        while (count < limit) {
-            const int c = get();
-            if (c == EOF) break;
-            buffer[count++] = static_cast<char>(c);
-            if (c == '\n') break;
-        }
-        if (count == 0) return false;
-        buffer[count] = '\0';
-        return true;
-    }
-
-  private:
-    int next() {
-        return position_ < bytes_.size() ? static_cast<unsigned char>(bytes_[position_++]) : EOF;
-    }
-
-    const std::string& bytes_;
-    std::size_t position_ = 0;
-    int held_ = EOF;
-    bool ended_ = false;
-};
-
-// Copies at most maxChars characters of text, and never more than the
-// destination holds.
-template <std::size_t N>
-void copyText(char (&dest)[N], const char* text, std::size_t maxChars = N - 1) {
-    if (maxChars > N - 1) maxChars = N - 1;
-    const std::size_t length = strnlen(text, maxChars);
-    std::memcpy(dest, text, length);
-    dest[length] = '\0';
-}
-
-// The text from a position on; empty past the end.
-const char* textFrom(const char* text, std::size_t position) {
-    return strnlen(text, position) < position ? "" : text + position;
-}
-
-// The line arrives cut at its line feed, not yet at its first blank.
-void parsePortLine(HostConfig& config, char* line) {
-    const std::size_t length = std::strlen(line);
-    const char digit = length > 3 ? line[3] : '\0';
-    if (digit != '3' && digit != '4') {
-        cutAtBlank(line);
-        copyText(config.commPort, line, 5);
-        copyText(config.baudRate, textFrom(line, 5));
-        return;
-    }
-    // The address and IRQ stand at fixed positions and may be blank, as the
-    // dialog leaves them on a new configuration: the cut at the first blank
-    // applies to the port and to the rate, not across them.
-    const char* rate = textFrom(line, 11);
-    copyText(config.commPort, line, std::min<std::size_t>(5, std::strcspn(line, " ")));
-    copyText(config.portAddress, textFrom(line, 6), 3);
-    copyText(config.irq, textFrom(line, 10), 1);
-    copyText(config.baudRate, rate, std::strcspn(rate, " "));
-}
-
-void parseRingCode(HostConfig& config, char* line) {
-    switch (line[0]) {
-        case 'R':
-            copyText(config.ringMethod, "Regular");
-            break;
-        case 'L':
-        case 'B':
-            copyText(config.ringMethod, line[0] == 'L' ? "Long Ring" : "Ring Back");
-            copyText(config.ringCount, cutAtNewline(line + 1), 1);
-            break;
-        default:
-            // The count written after 'T' is not read back.
-            copyText(config.ringMethod, "Triggered Callback");
-            break;
-    }
-}
-
-void readLines(DosTextReader& in, HostConfig& config) {
-    char line[67];
-
-    if (in.readLine(line, 66)) {
-        cutAtBlank(line);
-        copyText(config.modemInit, cutAtNewline(line));
-    }
-
-    // A missing port line is parsed from empty text.
-    line[0] = '\0';
-    if (in.readLine(line, 18)) cutAtNewline(line);
-    parsePortLine(config, line);
-
-    if (in.readLine(line, 11)) copyText(config.autobaudMode, cutAtNewline(line));
-    if (in.readLine(line, 66)) copyText(config.answerText, cutAtNewline(line));
-    if (in.readLine(line, 22)) {
-        cutAtBlank(line);
-        copyText(config.systemPassword, cutAtNewline(line));
-    }
-    if (in.readLine(line, 3)) parseRingCode(config, line);
-    in.readLine(line, 2);  // callback flag: derived again when writing
-
-    // A missing dial line reads as empty text, which means pulse.
-    line[0] = '\0';
-    in.readLine(line, 2);
-    copyText(config.dialMode, line[0] == 'T' ? "Tone" : "Pulse");
-
-    if (in.readLine(line, 23)) copyText(config.callbackNumber, cutAtNewline(line));
-    if (in.readLine(line, 65)) copyText(config.programLine1, cutAtNewline(line));
-    if (in.readLine(line, 65)) copyText(config.programLine2, cutAtNewline(line));
-    if (in.readLine(line, 4)) copyText(config.trueRingDetect, cutAtNewline(line));
-}
-
 }  // namespace
 
 int writeConfigFile() {
@@ -594,10 +452,12 @@ int writeConfigFile() {
     return 0;
 }
 
-int readConfigFile() {
+namespace {
+
+// The reading common to both readers: 0 read, 1 no file, 2 cannot be read.
+int readWholeFile(std::string& bytes) {
     Target target;
     std::string reason;
-    std::string bytes;
     if (!findTarget(target, reason)) {
         setError("read", reason);
         return 2;
@@ -617,14 +477,31 @@ int readConfigFile() {
         case Opened::File:
             break;
     }
-    // Work on a copy so that nothing changes unless the whole read succeeds.
-    HostConfig config = hostConfig;
-    DosTextReader in(bytes);
-    readLines(in, config);
-    hostConfig = config;
-    sessionStart = {true, bytes};
     lastError.clear();
     return 0;
+}
+
+}  // namespace
+
+int readConfigText(std::string& text) {
+    std::string bytes;
+    if (const int read = readWholeFile(bytes); read != 0) return read;
+    if (bytes.size() > maxTextBytes) bytes.resize(maxTextBytes);
+    text = std::move(bytes);
+    return 0;
+}
+
+int readConfigFile() {
+    std::string bytes;
+    if (const int read = readWholeFile(bytes); read != 0) return read;
+    parseConfigText(bytes, hostConfig);
+    sessionStart = {true, bytes};
+    return 0;
+}
+
+std::string configFileText(const HostConfig& config) {
+    HostConfig copy = config;
+    return fileText(copy);
 }
 
 const std::string& configFileError() {

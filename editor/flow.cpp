@@ -1,10 +1,12 @@
 // Program entry and the form loop: notice or file, help, the form window,
 // the form, the confirmation and the writing of "qlconfig".
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "help/help.h"
@@ -16,23 +18,59 @@
 namespace {
 
 constexpr const char* usageText =
-    "Usage: quenlor-config [R|N [S]]\n"
+    "Usage: quenlor-config [-C DIR] [R|N [S]]\n"
+    "       quenlor-config [-C DIR] --show [--json] [--reveal]\n"
+    "       quenlor-config [-C DIR] --get NAME\n"
+    "       quenlor-config [-C DIR] --check\n"
+    "       quenlor-config [-C DIR] --set NAME=VALUE... [--dry-run] [--json]\n"
     "       quenlor-config --help | --version\n"
     "\n"
-    "Full-screen editor of the settings of the Quenlor host. Only the first\n"
-    "character of each argument counts.\n"
+    "Without an option: the full-screen editor of the settings of the Quenlor\n"
+    "host. Only the first character of each argument counts.\n"
     "  R      first argument: re-edit the existing qlconfig; any other first\n"
     "         argument starts a new configuration from the built-in defaults\n"
     "  S      second argument: write every screen cell through at once\n"
     "\n"
-    "Files, in the current directory:\n"
+    "Without the screen (no terminal needed):\n"
+    "  -C DIR      work in DIR: its qlconfig and CONFIG.HLP (the editor too)\n"
+    "  --show      every setting, one \"name = value\" a line; the password\n"
+    "              as ******** unless --reveal; --json for one JSON object\n"
+    "  --get NAME  the value of one setting alone (the password too)\n"
+    "  --check     lists each problem of qlconfig as qlconfig:LINE: text\n"
+    "  --set NAME=VALUE...\n"
+    "              applies the form's rules and choice lists (case and\n"
+    "              trailing blanks ignored: rate=9600 port=com3); all or\n"
+    "              nothing; prints each change as name: old -> new, or\n"
+    "              unchanged, and then writes nothing; --dry-run writes\n"
+    "              nothing; --json prints {\"changed\": ..., \"changes\": {...}}\n"
+    "Settings: modem-init, port, port-address, irq, rate, autobaud,\n"
+    "  answer-text, password, ring-method, ring-count, callback, dialing,\n"
+    "  program, program-2, true-ring\n"
+    "\n"
+    "Files, in the current directory (or DIR):\n"
     "  qlconfig    the settings: read with R, written on confirmation\n"
     "  CONFIG.HLP  the help texts, read when F1 is pressed\n"
     "\n"
-    "Exit status: 0 when the file was written or the form was left with Esc;\n"
-    "1 when the terminal cannot be used, a window or pick-list fails, qlconfig\n"
-    "cannot be read or names a port other than COM1 to COM4, or the last try\n"
-    "to write it failed.\n";
+    "Exit status: 0 when the file was written, unchanged, or the form was left\n"
+    "with Esc; 1 when the terminal cannot be used, a window or pick-list fails,\n"
+    "the port is not COM1 to COM4, a value is refused, qlconfig is unsound or\n"
+    "unreadable, or the last try to write it failed; 2 for a usage error.\n";
+
+// For a qlconfig whose port the host does not know: the line, the value and
+// a repair that the command line accepts.
+std::string unknownPortMessage() {
+    std::string text;
+    if (readConfigText(text) == 0 && std::count(text.begin(), text.end(), '\n') < 2) {
+        return "qlconfig line 2: missing, so the file names no port; start a new"
+               " configuration with: quenlor-config N";
+    }
+    std::string repair = "quenlor-config --set port=COM1";
+    // The command line rewrites the whole line 2: a rate it holds must be
+    // valid too.
+    if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0) repair += " rate=1200";
+    return std::string("qlconfig line 2: the port \"") + hostConfig.commPort +
+           "\" is not COM1 to COM4; set one with: " + repair;
+}
 
 bool firstCharIs(int argc, const char* const* argv, int index, char c) {
     return argc > index && argv[index] != nullptr && argv[index][0] == c;
@@ -156,12 +194,8 @@ int runEditor(int argc, const char* const* argv) {
         }
         missing = read == 1;
         if (!missing && !isKnownPort(hostConfig.commPort)) {
-            const std::string port = hostConfig.commPort;
+            std::fprintf(stderr, "quenlor-config: %s\n", unknownPortMessage().c_str());
             resetHostConfig();  // the file is not taken up
-            std::fprintf(stderr,
-                         "quenlor-config: qlconfig line 2: the port \"%s\" is not COM1 to COM4;"
-                         " set one with: quenlor-config --set port=COM1\n",
-                         port.c_str());
             return 1;
         }
     }

@@ -24,6 +24,7 @@
 
 #include "base/scratchdir.h"
 #include "config/config.h"
+#include "config/settings.h"
 
 using namespace std::string_literals;
 
@@ -33,16 +34,15 @@ struct Member {
     const char* name;
     char* (*text)(HostConfig&);
     std::size_t storage;
-    std::size_t width;  // as the form sets it
 };
 // clang-format off
-#define MEMBER(m, w) Member{#m, [](HostConfig& c) -> char* { return c.m; }, sizeof(HostConfig::m), w}
+#define MEMBER(m) Member{#m, [](HostConfig& c) -> char* { return c.m; }, sizeof(HostConfig::m)}
 const Member members[] = {
-    MEMBER(modemInit, 65),      MEMBER(commPort, 5),        MEMBER(portAddress, 3),
-    MEMBER(irq, 1),             MEMBER(baudRate, 6),        MEMBER(autobaudMode, 10),
-    MEMBER(answerText, 65),     MEMBER(systemPassword, 20), MEMBER(ringMethod, 19),
-    MEMBER(ringCount, 1),       MEMBER(callbackNumber, 22), MEMBER(dialMode, 6),
-    MEMBER(programLine1, 64),   MEMBER(programLine2, 64),   MEMBER(trueRingDetect, 5),
+    MEMBER(modemInit),      MEMBER(commPort),        MEMBER(portAddress),
+    MEMBER(irq),            MEMBER(baudRate),        MEMBER(autobaudMode),
+    MEMBER(answerText),     MEMBER(systemPassword),  MEMBER(ringMethod),
+    MEMBER(ringCount),      MEMBER(callbackNumber),  MEMBER(dialMode),
+    MEMBER(programLine1),   MEMBER(programLine2),    MEMBER(trueRingDetect),
 };
 #undef MEMBER
 // clang-format on
@@ -62,11 +62,7 @@ void set(const char* name, const std::string& value) {
 
 // Every member padded with blanks or cut to its width, as the form leaves it.
 void padToWidths() {
-    for (const Member& m : members) {
-        std::string value = m.text(hostConfig);
-        value.resize(m.width, ' ');
-        std::strcpy(m.text(hostConfig), value.c_str());
-    }
+    for (const Setting& s : settings()) padToWidth(s, hostConfig);
 }
 
 // The whole record must be the start state with these members changed.

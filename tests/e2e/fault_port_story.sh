@@ -4,14 +4,14 @@
 # it; a port blanked by Ctrl-Y is refused by the form and chosen again.
 . "$(dirname "$0")/fault_lib.sh"
 
-# name | line 2 (none: the file ends after line 1) | the port named
+# name | line 2 (none: the file ends after line 1) | the message | the repair it names
 cases=(
-    "COM7|COM7:2400|COM7:"
-    "empty line 2||"
-    "no line 2|none|"
+    "COM7|COM7:2400|the port \"COM7:\" is not COM1 to COM4; set one with: quenlor-config --set port=COM1|--set port=COM1"
+    "empty line 2||the port \"\" is not COM1 to COM4; set one with: quenlor-config --set port=COM1 rate=1200|--set port=COM1 rate=1200"
+    "no line 2|none|missing, so the file names no port; start a new configuration with: quenlor-config N|N"
 )
 for case in "${cases[@]}"; do
-    IFS='|' read -r name line2 port <<<"$case"
+    IFS='|' read -r name line2 message repair <<<"$case"
     echo "== qlconfig with $name"
     dir=$(e2e_tmpdir)
     if [ "$line2" = none ]; then
@@ -23,11 +23,32 @@ for case in "${cases[@]}"; do
     cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
     e2e_start -d "$dir" "$(e2e_editor R)"
     e2e_expect_status 1
-    e2e_expect_eq "the message" "$(e2e_stderr)" \
-        "quenlor-config: qlconfig line 2: the port \"$port\" is not COM1 to COM4; set one with: quenlor-config --set port=COM1"
+    e2e_expect_eq "the message" "$(e2e_stderr)" "quenlor-config: qlconfig line 2: $message"
     e2e_stty_same
     fault_same_file "$dir"
     e2e_expect_eq "the directory" "$(ls -A "$dir")" qlconfig
+    e2e_stop
+
+    # The repair named works, and then the editor takes the file up.
+    if [ "$repair" = N ]; then
+        e2e_start -d "$dir" "$(e2e_editor N)"
+        e2e_wait_for "Press a key to continue ..."
+        e2e_send Enter
+        e2e_wait_for "ATM0Q0E0V1H0S2=255S10=30S0=0"  # the form, with the defaults
+        e2e_send F10
+        e2e_wait_for "Is this information correct?"
+        e2e_send Y
+        e2e_wait_for "QLCONFIG exists and was not read."
+        e2e_send Y
+        e2e_expect_status 0
+        e2e_stop
+    else
+        (cd "$dir" && $QUENLOR_BIN $repair >/dev/null) || e2e_fail "$name: the repair was refused"
+    fi
+    e2e_start -d "$dir" "$(e2e_editor R)"
+    e2e_wait_for "Comm port to be used: COM1:"
+    e2e_send Escape
+    e2e_expect_status 0
     e2e_stop
 done
 

@@ -434,12 +434,13 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
          [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "COM7:2400")); },
          "qlconfig line 2: the port \"COM7:\" is not COM1 to COM4; set one with: quenlor-config "
          "--set port=COM1"},
+        // The rate goes with the port on line 2: the repair sets both.
         {"empty port line", [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "")); },
          "qlconfig line 2: the port \"\" is not COM1 to COM4; set one with: quenlor-config --set "
-         "port=COM1"},
+         "port=COM1 rate=1200"},
         {"no port line", [](const std::string& e) { writeFile("qlconfig", e.substr(0, 5)); },
-         "qlconfig line 2: the port \"\" is not COM1 to COM4; set one with: quenlor-config --set "
-         "port=COM1"},
+         "qlconfig line 2: missing, so the file names no port; start a new configuration with: "
+         "quenlor-config N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 
 #include "base/scratchdir.h"
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "help/help.h"
@@ -79,29 +80,6 @@ Where where() {
         if (k.top == in.top && k.left == in.left) return k.where;
     }
     return Where::Unknown;
-}
-
-struct Member {
-    const char* name;
-    const char* text;
-    std::size_t width;
-};
-std::vector<Member> members(const HostConfig& c) {
-    return {{"modemInit", c.modemInit, 65},
-            {"commPort", c.commPort, 5},
-            {"portAddress", c.portAddress, 3},
-            {"irq", c.irq, 1},
-            {"baudRate", c.baudRate, 6},
-            {"autobaudMode", c.autobaudMode, 10},
-            {"answerText", c.answerText, 65},
-            {"systemPassword", c.systemPassword, 20},
-            {"ringMethod", c.ringMethod, 19},
-            {"ringCount", c.ringCount, 1},
-            {"callbackNumber", c.callbackNumber, 22},
-            {"dialMode", c.dialMode, 6},
-            {"programLine1", c.programLine1, 64},
-            {"programLine2", c.programLine2, 64},
-            {"trueRingDetect", c.trueRingDetect, 5}};
 }
 
 std::vector<KeyBinding> bindingsNow() {
@@ -169,9 +147,9 @@ class SoakRun {
 
     void check(Where w) {
         expect(w != Where::Unknown, w, "the active window is none of the editor's");
-        for (const Member& m : members(hostConfig)) {
-            if (std::strlen(m.text) > m.width)
-                fail(w, std::string(m.name) + " is longer than its width");
+        for (const Setting& s : settings()) {
+            if (std::strlen(s.value(hostConfig)) > s.width())
+                fail(w, std::string(s.name) + " is longer than its width");
         }
         const std::vector<KeyBinding> bindings = bindingsNow();
         const HelpDefinition& h = helpDefinition;
