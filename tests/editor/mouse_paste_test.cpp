@@ -47,7 +47,9 @@ TEST_F(MousePaste, APasteIsTypedIntoOneFieldAndAnswersNothing) {
     headlessCheck([] { EXPECT_FALSE(EditorSession::exists("qlconfig")); });
     keys({key::F10, ch('Y')});
 
+    testing::internal::CaptureStdout();  // the line after writing
     EXPECT_EQ(run({}), 0);
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(readFile("qlconfig"), newFile("LINE0[21~YLINE1[21~Y", "T"));
     EXPECT_EQ(headlessKeysLeft(), 0u);
 }
@@ -90,8 +92,48 @@ TEST_F(MousePaste, ClicksAndTheWheelInAPickListAndTheConfirmation) {
     keys({key::F10});
     click(4, 76);  // the Y
 
+    testing::internal::CaptureStdout();  // the line after writing
     EXPECT_EQ(run({}), 0);
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(readFile("qlconfig"), newFile(hostConfig.systemPassword, "P"));
+    EXPECT_EQ(headlessKeysLeft(), 0u);
+}
+
+bool shownAnywhere(const std::string& text) {
+    for (int row = 0; row < screenRows; ++row) {
+        if (screenRow(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The windows that come over the form after F10 and Y: a paste dismisses
+// the failed write's message no more than it answers the question about a
+// changed file.
+TEST_F(MousePaste, MessagesAndQuestionsOverTheFormIgnorePastes) {
+    const std::string old = dosLines({"ATZ", "COM1:1200", "Autobaud  ", "Hello", "SESAME", "R",
+                                      "N", "T", "", "", "", "No   "});
+    const std::string other = old.substr(0, 3) + "Q" + old.substr(3);
+    writeFile("qlconfig", old);
+    std::filesystem::create_directory("qlconfig.bak");  // the backup cannot be written
+
+    keys({key::F10, ch('Y')});
+    headlessPaste("x\r");
+    headlessCheck([] { EXPECT_TRUE(shownAnywhere("not written")); });
+    click(0, 0);  // a click is a key press
+    headlessCheck([other] {
+        EXPECT_FALSE(shownAnywhere("not written"));
+        std::filesystem::remove_all("qlconfig.bak");
+        EditorSession::writeFile("qlconfig", other);  // another program's edit
+    });
+    keys({key::F10, ch('Y')});
+    headlessPaste("Y\r");
+    headlessCheck([] { EXPECT_TRUE(shownAnywhere("changed by another")); });
+    click(20, 10);  // outside the question: no
+    headlessCheck([] { EXPECT_FALSE(shownAnywhere("changed by another")); });
+    keys({key::Esc});
+
+    run({"R"});
+    EXPECT_EQ(readFile("qlconfig"), other);
     EXPECT_EQ(headlessKeysLeft(), 0u);
 }
 
