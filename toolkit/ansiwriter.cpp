@@ -93,7 +93,8 @@ std::string stripPadding(std::string_view text) {
     return out;
 }
 
-AnsiWriter::AnsiWriter(TerminalCaps caps) : caps_(std::move(caps)) {}
+AnsiWriter::AnsiWriter(TerminalCaps caps)
+    : capsHeld_(std::make_shared<const TerminalCaps>(std::move(caps))) {}
 
 void AnsiWriter::place(ScreenPlace where) {
     if (!(where == place_)) fullRedraw_ = true;
@@ -113,7 +114,7 @@ void AnsiWriter::invalidate() {
 AnsiWriter::Pen AnsiWriter::penFor(std::uint8_t attr) const {
     Pen pen;
     pen.blink = (attr & 0x80) != 0;
-    if (caps_.monochrome) {
+    if (caps()->monochrome) {
         pen.bold = (attr & 0x08) != 0;
         pen.reverse = (attr & 0x70) != 0;
         return pen;
@@ -122,7 +123,7 @@ AnsiWriter::Pen AnsiWriter::penFor(std::uint8_t attr) const {
     static constexpr std::array<int, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
     pen.fg = ansi[static_cast<std::size_t>(attr & 7)];
     if (attr & 0x08) {
-        if (caps_.colours16) {
+        if (caps()->colours16) {
             pen.fg += 8;
         } else {
             pen.bold = true;
@@ -134,12 +135,12 @@ AnsiWriter::Pen AnsiWriter::penFor(std::uint8_t attr) const {
 
 bool AnsiWriter::isBlank(std::uint8_t ch) const {
     const auto index = static_cast<std::size_t>(ch);
-    return caps_.glyph[index] == " " && !caps_.acs[index];
+    return caps()->glyph[index] == " " && !caps()->acs[index];
 }
 
 AnsiWriter::Look AnsiWriter::blankLook(Pen pen) const {
     Look look;
-    if (caps_.monochrome) {
+    if (caps()->monochrome) {
         // Few attributes, and each one legible on a blank: all are kept.
         look.pen = pen;
         return look;
@@ -150,7 +151,7 @@ AnsiWriter::Look AnsiWriter::blankLook(Pen pen) const {
 
 AnsiWriter::Look AnsiWriter::lookOf(Cell cell) const {
     // Black on black stays unreadable on a monochrome screen.
-    const std::uint8_t ch = caps_.monochrome && (cell.attr & 0x7F) == 0 ? ' ' : cell.ch;
+    const std::uint8_t ch = caps()->monochrome && (cell.attr & 0x7F) == 0 ? ' ' : cell.ch;
     const Pen pen = penFor(cell.attr);
     if (isBlank(ch)) return blankLook(pen);
     return Look{ch, pen};
@@ -164,7 +165,7 @@ void AnsiWriter::setPen(std::string& out, Pen want) {
     const Pen from = reset ? Pen{} : pen_;
     pen_ = want;
     penKnown_ = true;
-    if (caps_.ansiSgr) {
+    if (caps()->ansiSgr) {
         std::string params = reset ? "0" : "";
         const auto add = [&params](int value) {
             if (!params.empty()) params += ';';
@@ -181,27 +182,27 @@ void AnsiWriter::setPen(std::string& out, Pen want) {
         return;
     }
     if (reset) {
-        out += caps_.sgr0;
+        out += caps()->sgr0;
         // Some sgr0 strings leave the alternate set as well.
-        if (!caps_.exitAcs.empty() && caps_.sgr0.find(caps_.exitAcs) != std::string::npos)
+        if (!caps()->exitAcs.empty() && caps()->sgr0.find(caps()->exitAcs) != std::string::npos)
             acs_ = 0;
     }
-    if (want.bold && !from.bold) out += caps_.bold;
-    if (want.blink && !from.blink) out += caps_.blink;
-    if (want.reverse && !from.reverse) out += caps_.reverse;
-    if (want.fg >= 0 && want.fg != from.fg && caps_.foreground) out += caps_.foreground(want.fg);
-    if (want.bg >= 0 && want.bg != from.bg && caps_.background) out += caps_.background(want.bg);
+    if (want.bold && !from.bold) out += caps()->bold;
+    if (want.blink && !from.blink) out += caps()->blink;
+    if (want.reverse && !from.reverse) out += caps()->reverse;
+    if (want.fg >= 0 && want.fg != from.fg && caps()->foreground) out += caps()->foreground(want.fg);
+    if (want.bg >= 0 && want.bg != from.bg && caps()->background) out += caps()->background(want.bg);
 }
 
 void AnsiWriter::setAcs(std::string& out, bool on) {
-    if (caps_.enterAcs.empty() || acs_ == (on ? 1 : 0)) return;
-    out += on ? caps_.enterAcs : caps_.exitAcs;
+    if (caps()->enterAcs.empty() || acs_ == (on ? 1 : 0)) return;
+    out += on ? caps()->enterAcs : caps()->exitAcs;
     acs_ = on ? 1 : 0;
 }
 
 void AnsiWriter::appendGlyph(std::string& out, std::uint8_t ch) {
-    setAcs(out, caps_.acs[ch]);
-    out += caps_.glyph[ch];
+    setAcs(out, caps()->acs[ch]);
+    out += caps()->glyph[ch];
 }
 
 bool AnsiWriter::visibleRow(int row) const {
@@ -220,11 +221,11 @@ void AnsiWriter::moveTo(std::string& out, int row, int column) {
     } else if (atKnown_ && row == atRow_ && column == 0) {
         best = "\r";
     } else {
-        if (caps_.moveTo) best = caps_.moveTo(row, column);
+        if (caps()->moveTo) best = caps()->moveTo(row, column);
         if (atKnown_ && row == atRow_ && column > atCol_) {
             const int gap = column - atCol_;
-            if (caps_.forward) {
-                const std::string text = caps_.forward(gap);
+            if (caps()->forward) {
+                const std::string text = caps()->forward(gap);
                 if (text.size() < best.size()) best = text;
             }
             // The cells between, when they look the same in the current pen
@@ -243,12 +244,12 @@ void AnsiWriter::moveTo(std::string& out, int row, int column) {
                                           ? blankLook(pen_) == look
                                           : look.pen == pen_;
                     const bool sameSet =
-                        caps_.enterAcs.empty() || acs_ == (caps_.acs[look.ch] ? 1 : 0);
+                        caps()->enterAcs.empty() || acs_ == (caps()->acs[look.ch] ? 1 : 0);
                     if (!fits || !sameSet) {
                         cells = best;  // not usable
                         break;
                     }
-                    cells += caps_.glyph[look.ch];
+                    cells += caps()->glyph[look.ch];
                 }
                 if (cells.size() < best.size()) best = cells;
             }
@@ -274,32 +275,32 @@ void AnsiWriter::emitRun(std::string& out, int row, int column, int count, const
         // A blank needs only the colour it shows.
         if (blankLook(pen_) == look) {
             use = pen_;
-        } else if (!caps_.monochrome && look.pen.bg >= 0) {
+        } else if (!caps()->monochrome && look.pen.bg >= 0) {
             use = pen_;
             use.bg = look.pen.bg;
         }
     }
     if (blank && !look.pen.reverse && termCol + count == place_.columns &&
-        !caps_.clearToEnd.empty() && (caps_.bce || look.pen.bg < 0) &&
-        static_cast<std::size_t>(count) > caps_.clearToEnd.size()) {
+        !caps()->clearToEnd.empty() && (caps()->bce || look.pen.bg < 0) &&
+        static_cast<std::size_t>(count) > caps()->clearToEnd.size()) {
         moveTo(out, termRow, termCol);
         setPen(out, use);
-        out += caps_.clearToEnd;  // the cursor stays
+        out += caps()->clearToEnd;  // the cursor stays
         return;
     }
     // Writing the bottom-right cell would scroll a terminal without xenl.
-    if (termRow == place_.rows - 1 && termCol + count == place_.columns && caps_.autoMargins &&
-        !caps_.xenl)
+    if (termRow == place_.rows - 1 && termCol + count == place_.columns && caps()->autoMargins &&
+        !caps()->xenl)
         --count;
     if (count <= 0) return;
     moveTo(out, termRow, termCol);
     setPen(out, use);
-    setAcs(out, caps_.acs[look.ch]);
-    const std::string& glyph = caps_.glyph[look.ch];
+    setAcs(out, caps()->acs[look.ch]);
+    const std::string& glyph = caps()->glyph[look.ch];
     // rep repeats one byte's character: multi-byte glyphs go out whole
     // (terminals differ on repeating them).
     std::string repeated;
-    if (count > 1 && caps_.repeat && glyph.size() == 1) repeated = caps_.repeat(glyph[0], count);
+    if (count > 1 && caps()->repeat && glyph.size() == 1) repeated = caps()->repeat(glyph[0], count);
     if (!repeated.empty() && repeated.size() < static_cast<std::size_t>(count)) {
         out += repeated;
     } else {
@@ -310,7 +311,7 @@ void AnsiWriter::emitRun(std::string& out, int row, int column, int count, const
     // The pending wrap: where the cursor is depends on the terminal, but
     // with xenl CR LF leads to the next row's start.
     atKnown_ = false;
-    wrapRow_ = caps_.xenl && caps_.autoMargins && termRow < place_.rows - 1 ? termRow : -1;
+    wrapRow_ = caps()->xenl && caps()->autoMargins && termRow < place_.rows - 1 ? termRow : -1;
 }
 
 // The cells of a row that look different from what is shown, neighbours
@@ -326,10 +327,13 @@ void AnsiWriter::drawRow(std::string& out, int row, const CellBuffer& cells) {
             ++c;
             continue;
         }
+        // A run goes on over cells already right that look the same (a
+        // longer rep costs nothing), but does not end on them.
         int end = c + 1;
-        while (end < screenColumns && want[static_cast<std::size_t>(end)] == want[at] &&
-               !(want[static_cast<std::size_t>(end)] == shown_[base + static_cast<std::size_t>(end)]))
-            ++end;
+        while (end < screenColumns && want[static_cast<std::size_t>(end)] == want[at]) ++end;
+        while (want[static_cast<std::size_t>(end - 1)] ==
+               shown_[base + static_cast<std::size_t>(end - 1)])
+            --end;
         for (int k = c; k < end; ++k)
             shown_[base + static_cast<std::size_t>(k)] = want[static_cast<std::size_t>(k)];
         emitRun(out, row, c, end - c, want[at]);
@@ -339,25 +343,42 @@ void AnsiWriter::drawRow(std::string& out, int row, const CellBuffer& cells) {
 
 // Everything: the terminal cleared, then what differs from the cleared
 // screen. Where the screen fills the terminal and erasing keeps the colour,
-// the clear takes the commonest blank colour, so those blanks cost nothing.
+// the clear may take a blank colour of the screen, so those blanks cost
+// nothing: each one is tried and the shortest kept.
 void AnsiWriter::redrawAll(std::string& out, const CellBuffer& cells) {
-    Pen clearPen;
     const bool fills = place_.left == 0 && place_.columns == screenColumns &&
                        place_.top + screenRows >= place_.rows && place_.top <= 0;
-    if (fills && caps_.bce && !caps_.monochrome) {
-        std::array<int, 8> count{};
-        for (int row = 0; row < screenRows; ++row) {
-            if (!visibleRow(row)) continue;
-            for (int c = 0; c < screenColumns; ++c) {
-                const Look look = lookOf(cells[static_cast<std::size_t>(row * screenColumns + c)]);
-                if (look.ch == ' ' && isBlank(' ') && look.pen.bg >= 0)
-                    ++count[static_cast<std::size_t>(look.pen.bg)];
-            }
-        }
-        const auto most = std::max_element(count.begin(), count.end());
-        if (*most > 0) clearPen.bg = static_cast<int>(most - count.begin());
+    if (!fills || !caps()->bce || caps()->monochrome || caps()->clear.empty()) {
+        redrawWith(out, cells, Pen{});
+        return;
     }
-    if (caps_.clear.empty()) {
+    std::array<bool, 8> used{};
+    for (const Cell& cell : cells) {
+        const Look look = lookOf(cell);
+        if (look.ch == ' ' && isBlank(' ') && look.pen.bg >= 0)
+            used[static_cast<std::size_t>(look.pen.bg)] = true;
+    }
+    AnsiWriter best = *this;
+    std::string bestOut;
+    best.redrawWith(bestOut, cells, Pen{});
+    for (int bg = 0; bg < 8; ++bg) {
+        if (!used[static_cast<std::size_t>(bg)]) continue;
+        AnsiWriter trial = *this;
+        std::string trialOut;
+        Pen pen;
+        pen.bg = bg;
+        trial.redrawWith(trialOut, cells, pen);
+        if (trialOut.size() < bestOut.size()) {
+            best = trial;
+            bestOut = std::move(trialOut);
+        }
+    }
+    *this = best;
+    out += bestOut;
+}
+
+void AnsiWriter::redrawWith(std::string& out, const CellBuffer& cells, Pen clearPen) {
+    if (caps()->clear.empty()) {
         // Nothing can clear: every cell is drawn.
         Look unknown;
         unknown.pen.fg = -2;
@@ -365,7 +386,7 @@ void AnsiWriter::redrawAll(std::string& out, const CellBuffer& cells) {
         atKnown_ = false;
     } else {
         setPen(out, clearPen);
-        out += caps_.clear;
+        out += caps()->clear;
         atKnown_ = true;  // clear homes the cursor
         atRow_ = atCol_ = 0;
         shown_.fill(blankLook(clearPen));
@@ -383,17 +404,17 @@ void AnsiWriter::placeCursor(std::string& out, int row, int column, CursorShape 
         termRow < place_.rows && termCol < place_.columns)
         moveTo(out, termRow, termCol);
     if (shape == CursorShape::Hidden) {
-        if (visible_ != 0) out += caps_.hide;
+        if (visible_ != 0) out += caps()->hide;
         visible_ = 0;
         return;
     }
     const int want = shape == CursorShape::Block ? 2 : 1;
-    if (visible_ != want) out += want == 2 ? caps_.veryVisible : caps_.normal;
+    if (visible_ != want) out += want == 2 ? caps()->veryVisible : caps()->normal;
     visible_ = want;
     // DECSCUSR: 4 steady underline, 2 steady block.
     const int style = want == 2 ? 2 : 4;
-    if (caps_.cursorStyle && style_ != style) {
-        out += caps_.cursorStyle(style);
+    if (caps()->cursorStyle && style_ != style) {
+        out += caps()->cursorStyle(style);
         style_ = style;
     }
 }
@@ -427,11 +448,11 @@ std::string AnsiWriter::cell(int row, int column, Cell value, int cursorRow, int
 }
 
 std::string AnsiWriter::leave() {
-    std::string out = caps_.sgr0;
-    if (acs_ != 0 && !caps_.exitAcs.empty() && caps_.sgr0.find(caps_.exitAcs) == std::string::npos)
-        out += caps_.exitAcs;
-    if (visible_ != 1) out += caps_.normal;
-    if (caps_.moveTo) out += caps_.moveTo(place_.rows - 1, 0);
+    std::string out = caps()->sgr0;
+    if (acs_ != 0 && !caps()->exitAcs.empty() && caps()->sgr0.find(caps()->exitAcs) == std::string::npos)
+        out += caps()->exitAcs;
+    if (visible_ != 1) out += caps()->normal;
+    if (caps()->moveTo) out += caps()->moveTo(place_.rows - 1, 0);
     invalidate();
     return out;
 }

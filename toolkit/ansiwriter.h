@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -109,7 +110,10 @@ class AnsiWriter {
     void placeCursor(std::string& out, int row, int column, CursorShape shape);
     bool visibleRow(int row) const;
 
-    TerminalCaps caps_;
+    void redrawWith(std::string& out, const CellBuffer& cells, Pen clearPen);
+
+    std::shared_ptr<const TerminalCaps> capsHeld_;
+    const TerminalCaps* caps() const { return capsHeld_.get(); }
     ScreenPlace place_{};
     std::array<Look, screenRows * screenColumns> shown_{};
     bool fullRedraw_ = true;

@@ -227,10 +227,12 @@ class TerminalBackend final : public Backend {
         if (!started_ || row < 0 || row >= screenRows || column < 0 || column >= screenColumns)
             return;
         want_[static_cast<std::size_t>(row * screenColumns + column)] = cell;
-        if (!haveCells_ || small_) {
+        if (small_) {
             dirty_ = true;
             return;
         }
+        if (!haveCells_) needsWhole_ = true;
+        haveCells_ = true;
         place();
         if (needsWhole_) {
             dirty_ = true;
