@@ -174,6 +174,10 @@ class TerminalBackend final : public Backend {
             return fail(why);
         }
         learnKeys();
+        // A pseudo-terminal says 38400 and is as fast as memory: only a
+        // slower line is worth pacing frames for.
+        lineBytesPerSecond_ = tty_.speed() > 0 && tty_.speed() < 38400 ? tty_.speed() / 10 : 0;
+        lineFreeAt_ = 0;
         started_ = true;
         liveTerminal = this;
         static bool atexitDone = false;
@@ -217,9 +221,9 @@ class TerminalBackend final : public Backend {
         haveCells_ = true;
         dirty_ = true;
         serviceSignals();
-        // Keys already waiting make this frame stale: the next wait draws
-        // the latest one.
-        if (keysWaiting()) return;
+        // Keys already waiting make this frame stale, and so may keys that
+        // come while a slow line is busy: the next wait draws the latest.
+        if (keysWaiting() || lineBusyFor() > 0) return;
         draw();
     }
 
@@ -255,6 +259,13 @@ class TerminalBackend final : public Backend {
         for (;;) {
             serviceSignals();
             if (decoder_.hasKey()) return decoder_.takeKey();
+            // While a slow line still carries the last frame, a key that
+            // comes meanwhile makes the next one stale: wait for either.
+            if (const int busy = lineBusyFor(); dirty_ && busy > 0) {
+                const int escape = decoder_.timeoutIn(nowMs());
+                waitForInput(escape >= 0 && escape < busy ? escape : busy);
+                continue;
+            }
             draw();
             waitForInput(decoder_.timeoutIn(nowMs()));
         }
@@ -291,8 +302,21 @@ class TerminalBackend final : public Backend {
         return 1;
     }
 
-    static void write(const std::string& bytes) {
-        if (!bytes.empty()) Tty::writeAll(STDOUT_FILENO, bytes);
+    void write(const std::string& bytes) {
+        if (bytes.empty()) return;
+        Tty::writeAll(STDOUT_FILENO, bytes);
+        // On a serial line the bytes are still on their way long after
+        // write returns; when they will have gone, at the line's speed.
+        if (lineBytesPerSecond_ == 0) return;
+        const std::uint64_t now = nowMs();
+        lineFreeAt_ = std::max(lineFreeAt_, now) + bytes.size() * 1000 / lineBytesPerSecond_;
+    }
+
+    // Milliseconds the line needs yet for what was written; 0 on a fast one.
+    int lineBusyFor() const {
+        if (lineBytesPerSecond_ == 0) return 0;
+        const std::uint64_t now = nowMs();
+        return lineFreeAt_ > now ? static_cast<int>(lineFreeAt_ - now) : 0;
     }
 
     void dropTerminfo() {
@@ -539,6 +563,8 @@ class TerminalBackend final : public Backend {
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     CursorShape cursorShape_ = CursorShape::Normal;
+    unsigned lineBytesPerSecond_ = 0;  // a serial line's speed; 0 when fast
+    std::uint64_t lineFreeAt_ = 0;     // when it will have sent what was written
 };
 
 void restoreAtExit() {
