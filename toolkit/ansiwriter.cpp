@@ -409,7 +409,12 @@ void AnsiWriter::placeCursor(std::string& out, int row, int column, CursorShape 
         return;
     }
     const int want = shape == CursorShape::Block ? 2 : 1;
-    if (visible_ != want) out += want == 2 ? caps()->veryVisible : caps()->normal;
+    if (visible_ != want) {
+        // cvvis alone leaves a hidden cursor hidden on some terminals
+        // (screen, tmux): cnorm shows it first.
+        if (want == 2 && visible_ != 1) out += caps()->normal;
+        out += want == 2 ? caps()->veryVisible : caps()->normal;
+    }
     visible_ = want;
     // DECSCUSR: 4 steady underline, 2 steady block.
     const int style = want == 2 ? 2 : 4;
