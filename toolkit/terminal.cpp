@@ -184,6 +184,9 @@ class TerminalBackend final : public Backend {
         if (!atexitDone) atexitDone = std::atexit(restoreAtExit) == 0;
 
         // The alternate screen, and the alternate set made ready to use.
+        // Any other mode (mouse reporting, bracketed paste) goes on here the
+        // same way, tty_.addMode(on, off): the tty undoes it on every way
+        // out, fatal signals included, and around a suspend.
         tty_.addMode(capability("smcup"), capability("rmcup"));
         if (hasCapability("smacs")) tty_.addMode(capability("enacs"), "");
         readSize();
@@ -198,9 +201,6 @@ class TerminalBackend final : public Backend {
         return 0;
     }
 
-    // Mouse reporting, bracketed paste and other modes go on through
-    // tty_.addMode(on, off) here, after start: the tty undoes them on every
-    // way out.
     void stop() override {
         if (!started_) return;
         started_ = false;
