@@ -824,7 +824,8 @@ void printSlow(const Options& o, const std::vector<Subject>& subjects,
     };
     for (const auto& l : lines) {
         std::string line = pad(l.label, labelWidth);
-        for (const SlowFigures& f : slow) line += pad(cell(summarise(f.*l.values), l.integer), columnWidth);
+        for (const SlowFigures& f : slow)
+            line += pad(cell(summarise(f.*l.values), l.integer), columnWidth);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());
     }
@@ -878,9 +879,9 @@ int main(int argc, char** argv) {
         } else if (a == "--quiet") {
             ok = value(n) && (o.quietMs = std::atoi(n.c_str())) > 0;
         } else if (a == "--baud") {
-            ok = value(n) && ((o.baud = static_cast<unsigned>(std::atoi(n.c_str()))) == 0 ||
-                              o.baud == 1200 || o.baud == 2400 || o.baud == 4800 ||
-                              o.baud == 9600 || o.baud == 19200);
+            ok = value(n) &&
+                 ((o.baud = static_cast<unsigned>(std::atoi(n.c_str()))) == 0 || o.baud == 1200 ||
+                  o.baud == 2400 || o.baud == 4800 || o.baud == 9600 || o.baud == 19200);
         } else if (a == "--slow-runs") {
             ok = value(n) && (o.slowRuns = std::atoi(n.c_str())) > 0;
         } else if (a == "--no-warmup")

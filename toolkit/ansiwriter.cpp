@@ -59,8 +59,8 @@ void fillGlyphs(TerminalCaps& caps, bool utf8, std::string_view acsc,
         const auto index = static_cast<std::size_t>(code);
         caps.acs[index] = false;
         if (utf8) {
-            caps.glyph[index] = narrow(cp437ToUnicode(ch)) ? cp437ToUtf8(ch)
-                                                           : std::string(1, cp437ToAscii(ch));
+            caps.glyph[index] =
+                narrow(cp437ToUnicode(ch)) ? cp437ToUtf8(ch) : std::string(1, cp437ToAscii(ch));
             continue;
         }
         caps.glyph[index] = std::string(1, cp437ToAscii(ch));
@@ -190,8 +190,10 @@ void AnsiWriter::setPen(std::string& out, Pen want) {
     if (want.bold && !from.bold) out += caps()->bold;
     if (want.blink && !from.blink) out += caps()->blink;
     if (want.reverse && !from.reverse) out += caps()->reverse;
-    if (want.fg >= 0 && want.fg != from.fg && caps()->foreground) out += caps()->foreground(want.fg);
-    if (want.bg >= 0 && want.bg != from.bg && caps()->background) out += caps()->background(want.bg);
+    if (want.fg >= 0 && want.fg != from.fg && caps()->foreground)
+        out += caps()->foreground(want.fg);
+    if (want.bg >= 0 && want.bg != from.bg && caps()->background)
+        out += caps()->background(want.bg);
 }
 
 void AnsiWriter::setAcs(std::string& out, bool on) {
@@ -240,9 +242,8 @@ void AnsiWriter::moveTo(std::string& out, int row, int column) {
                     if (screenColumn >= 0 && screenColumn < screenColumns)
                         look = shown_[static_cast<std::size_t>(screenRow * screenColumns +
                                                                screenColumn)];
-                    const bool fits = look.ch == ' ' && isBlank(' ')
-                                          ? blankLook(pen_) == look
-                                          : look.pen == pen_;
+                    const bool fits =
+                        look.ch == ' ' && isBlank(' ') ? blankLook(pen_) == look : look.pen == pen_;
                     const bool sameSet =
                         caps()->enterAcs.empty() || acs_ == (caps()->acs[look.ch] ? 1 : 0);
                     if (!fits || !sameSet) {
@@ -300,7 +301,8 @@ void AnsiWriter::emitRun(std::string& out, int row, int column, int count, const
     // rep repeats one byte's character: multi-byte glyphs go out whole
     // (terminals differ on repeating them).
     std::string repeated;
-    if (count > 1 && caps()->repeat && glyph.size() == 1) repeated = caps()->repeat(glyph[0], count);
+    if (count > 1 && caps()->repeat && glyph.size() == 1)
+        repeated = caps()->repeat(glyph[0], count);
     if (!repeated.empty() && repeated.size() < static_cast<std::size_t>(count)) {
         out += repeated;
     } else {
@@ -439,8 +441,7 @@ std::string AnsiWriter::frame(const CellBuffer& cells, int cursorRow, int cursor
 std::string AnsiWriter::cell(int row, int column, Cell value, int cursorRow, int cursorColumn,
                              CursorShape shape) {
     std::string out;
-    if (row >= 0 && row < screenRows && column >= 0 && column < screenColumns &&
-        visibleRow(row)) {
+    if (row >= 0 && row < screenRows && column >= 0 && column < screenColumns && visibleRow(row)) {
         const auto index = static_cast<std::size_t>(row * screenColumns + column);
         const Look look = lookOf(value);
         if (!(shown_[index] == look)) {
@@ -454,7 +455,8 @@ std::string AnsiWriter::cell(int row, int column, Cell value, int cursorRow, int
 
 std::string AnsiWriter::leave() {
     std::string out = caps()->sgr0;
-    if (acs_ != 0 && !caps()->exitAcs.empty() && caps()->sgr0.find(caps()->exitAcs) == std::string::npos)
+    if (acs_ != 0 && !caps()->exitAcs.empty() &&
+        caps()->sgr0.find(caps()->exitAcs) == std::string::npos)
         out += caps()->exitAcs;
     if (visible_ != 1) out += caps()->normal;
     if (caps()->moveTo) out += caps()->moveTo(place_.rows - 1, 0);

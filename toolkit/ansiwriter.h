@@ -29,8 +29,8 @@ struct TerminalCaps {
     // sgr0, bold, blink, rev and the colours are the plain ANSI ones, so one
     // "CSI p;p;p m" may set several at once.
     bool ansiSgr = false;
-    bool bce = false;        // erasing fills with the current background
-    bool xenl = false;       // the cursor waits at the right margin
+    bool bce = false;   // erasing fills with the current background
+    bool xenl = false;  // the cursor waits at the right margin
     bool autoMargins = false;
     bool monochrome = false;
     bool colours16 = false;  // bright foregrounds as colours 8 to 15, not bold
@@ -73,8 +73,7 @@ class AnsiWriter {
 
     // The cells that differ from the last frame (all of them the first time),
     // then the cursor.
-    std::string frame(const CellBuffer& cells, int cursorRow, int cursorColumn,
-                      CursorShape shape);
+    std::string frame(const CellBuffer& cells, int cursorRow, int cursorColumn, CursorShape shape);
     // One cell at once, then the cursor (BIOS output).
     std::string cell(int row, int column, Cell value, int cursorRow, int cursorColumn,
                      CursorShape shape);

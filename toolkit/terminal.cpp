@@ -116,9 +116,8 @@ TerminalCaps capsFromTerminfo(bool utf8, bool monochrome) {
     }
     const char* acsc = tigetstr("acsc");
     const bool hasAcsc = acsc != nullptr && acsc != reinterpret_cast<const char*>(-1);
-    fillGlyphs(caps, utf8, hasAcsc ? acsc : "", [](char32_t c) {
-        return wcwidth(static_cast<wchar_t>(c)) == 1;
-    });
+    fillGlyphs(caps, utf8, hasAcsc ? acsc : "",
+               [](char32_t c) { return wcwidth(static_cast<wchar_t>(c)) == 1; });
     return caps;
 }
 
@@ -160,7 +159,7 @@ class TerminalBackend final : public Backend {
         }
         const char* noColor = std::getenv("NO_COLOR");
         monochrome_ = tigetnum("colors") < 8 || !hasCapability("setaf") ||
-                      (noColor != nullptr && noColor[0] != '\0');
+                      !hasCapability("setab") || (noColor != nullptr && noColor[0] != '\0');
         writer_ = AnsiWriter(capsFromTerminfo(utf8, monochrome_));
         shapeReset_ = capability("Se");
         if (shapeReset_.empty() && hasCapability("Ss")) {
@@ -443,14 +442,15 @@ class TerminalBackend final : public Backend {
     // 24, unless something stands on row 0 that the active window or the
     // cursor needs.
     void place() {
-        ScreenPlace where{rows_, columns_, (rows_ - screenRows) / 2, (columns_ - screenColumns) / 2};
+        ScreenPlace where{rows_, columns_, (rows_ - screenRows) / 2,
+                          (columns_ - screenColumns) / 2};
         if (rows_ == leastRows) {
             where.top = -1;
             bool rowZeroUsed = false;
             for (int c = 0; c < screenColumns && !rowZeroUsed; ++c) {
                 const Cell cell = want_[static_cast<std::size_t>(c)];
-                rowZeroUsed = !(cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) ||
-                              (cell.attr & 0x70) != 0;
+                rowZeroUsed =
+                    !(cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) || (cell.attr & 0x70) != 0;
             }
             if (rowZeroUsed) {
                 WindowInside inside;
@@ -555,11 +555,11 @@ class TerminalBackend final : public Backend {
     std::string shapeReset_;
     bool shapeSet_ = false;
     int rows_ = screenRows, columns_ = screenColumns;
-    bool small_ = false;       // below 80 x 24: the waiting screen is up
-    bool needsWhole_ = true;   // the next frame draws everything
-    CellBuffer want_{};        // the latest cells the toolkit showed
+    bool small_ = false;      // below 80 x 24: the waiting screen is up
+    bool needsWhole_ = true;  // the next frame draws everything
+    CellBuffer want_{};       // the latest cells the toolkit showed
     bool haveCells_ = false;
-    bool dirty_ = false;       // want_ or the cursor not yet on the terminal
+    bool dirty_ = false;  // want_ or the cursor not yet on the terminal
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     CursorShape cursorShape_ = CursorShape::Normal;

@@ -89,9 +89,9 @@ unsigned bitsPerSecond(speed_t speed) {
         unsigned bits;
     };
     static constexpr Rate rates[] = {
-        {B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},       {B150, 150},
-        {B200, 200},     {B300, 300},     {B600, 600},     {B1200, 1200},     {B1800, 1800},
-        {B2400, 2400},   {B4800, 4800},   {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
+        {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
+        {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
+        {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
         {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
     };
     for (const Rate& r : rates)
@@ -157,8 +157,8 @@ void Tty::setRaw() {
     // Every byte as typed: Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals;
     // CR stays CR (Enter); XON/XOFF are keys too.
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
-    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF |
-                                            BRKINT | PARMRK);
+    modes.c_iflag &=
+        ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT | PARMRK);
     // LF goes out as LF: the writer says CR where it means it.
     modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     modes.c_cc[VMIN] = 1;

@@ -61,13 +61,13 @@ TEST(AnsiWriter, ChangesGoOutInTheFewestBytes) {
          "\x1b[6;11H\x1b[37mx"},
         {"a run repeated", [](CellBuffer& c) { fill(c, 2, 0, 10, 'a', 0x07); }, 2, 10, none,
          "\x1b[3;1H\x1b[37ma\x1b[9b"},
-        {"a short run written out", [](CellBuffer& c) { fill(c, 2, 0, 3, 'a', 0x07); }, 2, 3,
-         none, "\x1b[3;1H\x1b[37maaa"},
-        {"a multi-byte glyph never repeated",
-         [](CellBuffer& c) { fill(c, 2, 0, 10, 0xC4, 0x07); }, 2, 10, none,
-         "\x1b[3;1H\x1b[37m" + repeated("\u2500", 10)},
+        {"a short run written out", [](CellBuffer& c) { fill(c, 2, 0, 3, 'a', 0x07); }, 2, 3, none,
+         "\x1b[3;1H\x1b[37maaa"},
+        {"a multi-byte glyph never repeated", [](CellBuffer& c) { fill(c, 2, 0, 10, 0xC4, 0x07); },
+         2, 10, none, "\x1b[3;1H\x1b[37m" + repeated("\u2500", 10)},
         {"blanks to the row's end erased in their colour (bce)",
-         [](CellBuffer& c) { fill(c, 2, 40, 40, ' ', 0x17); }, 2, 40, none, "\x1b[3;41H\x1b[44m\x1b[K"},
+         [](CellBuffer& c) { fill(c, 2, 40, 40, ' ', 0x17); }, 2, 40, none,
+         "\x1b[3;41H\x1b[44m\x1b[K"},
         {"without bce, coloured blanks repeated",
          [](CellBuffer& c) { fill(c, 2, 40, 40, ' ', 0x17); }, 2, 40,
          [](TerminalCaps& caps) { caps.bce = false; }, "\x1b[3;41H\x1b[44m \x1b[39b\x1b[3;41H"},
@@ -87,9 +87,8 @@ TEST(AnsiWriter, ChangesGoOutInTheFewestBytes) {
         {"the bottom-right cell is left alone without xenl",
          [](CellBuffer& c) { fill(c, 24, 0, 80, 'x', 0x07); }, 24, 79,
          [](TerminalCaps& caps) { caps.xenl = false; }, "\x1b[25;1H\x1b[37mx\x1b[78b"},
-        {"with xenl it is written",
-         [](CellBuffer& c) { fill(c, 24, 0, 80, 'x', 0x07); }, 24, 0, none,
-         "\x1b[25;1H\x1b[37mx\x1b[79b\x1b[25;1H"},
+        {"with xenl it is written", [](CellBuffer& c) { fill(c, 24, 0, 80, 'x', 0x07); }, 24, 0,
+         none, "\x1b[25;1H\x1b[37mx\x1b[79b\x1b[25;1H"},
         {"a blank keeps a pen whose background is right",
          [](CellBuffer& c) {
              put(c, 1, 0, "x", 0x1F);
@@ -142,16 +141,17 @@ TEST(AnsiWriter, MonochromeAttributesWithoutColours) {
     put(cells, 1, 1, "B", 0x07);
     put(cells, 1, 2, "C", 0x70);
     put(cells, 1, 3, "D", 0x00);  // black on black: a blank, as cleared
-    EXPECT_EQ(writer.frame(cells, 1, 4, CursorShape::Normal),
-              "\r\n\x1b[1mA\x1b[mB\x1b[7mC\x1b[1C");
+    EXPECT_EQ(writer.frame(cells, 1, 4, CursorShape::Normal), "\r\n\x1b[1mA\x1b[mB\x1b[7mC\x1b[1C");
 }
 
 TEST(AnsiWriter, LineDrawingThroughTheAlternateSetOutsideUtf8) {
     AnsiWriter writer = settled(xtermCaps(false));
     CellBuffer cells{};
-    put(cells, 1, 0, "\xDA\xC4\xBF" "A", 0x07);
-    EXPECT_EQ(writer.frame(cells, 1, 4, CursorShape::Normal),
-              "\r\n\x1b[37m\x1b(0lqk\x1b(BA");
+    put(cells, 1, 0,
+        "\xDA\xC4\xBF"
+        "A",
+        0x07);
+    EXPECT_EQ(writer.frame(cells, 1, 4, CursorShape::Normal), "\r\n\x1b[37m\x1b(0lqk\x1b(BA");
 }
 
 TEST(AnsiWriter, NoByteAbove7FOutsideUtf8) {

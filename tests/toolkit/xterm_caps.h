@@ -25,9 +25,7 @@ inline TerminalCaps xtermCaps(bool utf8 = true) {
         return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
     };
     caps.forward = [](int n) { return "\x1b[" + std::to_string(n) + "C"; };
-    caps.foreground = [](int c) {
-        return "\x1b[" + std::to_string(c < 8 ? 30 + c : 82 + c) + "m";
-    };
+    caps.foreground = [](int c) { return "\x1b[" + std::to_string(c < 8 ? 30 + c : 82 + c) + "m"; };
     caps.background = [](int c) { return "\x1b[" + std::to_string(40 + c) + "m"; };
     caps.repeat = [](char ch, int n) {
         return std::string(1, ch) + "\x1b[" + std::to_string(n - 1) + "b";
