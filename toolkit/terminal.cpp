@@ -513,9 +513,7 @@ class TerminalBackend final : public Backend {
 
     // The terminal is gone: end as a hangup would.
     [[noreturn]] void hangUp() {
-        struct sigaction current {};
-        sigaction(SIGHUP, nullptr, &current);
-        if (current.sa_handler != SIG_IGN) endBySignal(SIGHUP);
+        if (tty_.hangUpEnds()) endBySignal(SIGHUP);
         stop();  // under nohup
         std::exit(1);
     }

@@ -245,6 +245,12 @@ bool Tty::takeResized() {
     return true;
 }
 
+bool Tty::hangUpEnds() const {
+    struct sigaction current {};
+    sigaction(SIGHUP, nullptr, &current);
+    return current.sa_handler != SIG_IGN;
+}
+
 void Tty::suspend(std::string_view leaving) {
     std::string out(leaving);
     for (auto it = modes_.rbegin(); it != modes_.rend(); ++it) out += it->off;

@@ -46,6 +46,9 @@ class Tty {
     bool takeSuspend();
     bool takeContinued();
     bool takeResized();
+    // Whether a hang-up (the terminal gone) ends the program by SIGHUP;
+    // false under nohup, where it ends with status 1.
+    bool hangUpEnds() const;
 
     // Stops the program as the shell asked (SIGTSTP): the terminal back as
     // it was, then, once continued, raw again with the modes back on.
