@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fdio.h"
+
 namespace {
 
 double nowMs() {
@@ -215,14 +217,7 @@ class PtySession {
 
     // Writes a key without waiting for the answer.
     void type(Key key, char ch) {
-        const std::string bytes = keyBytes(key, ch, applicationCursor_);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
+        writeAll(master_, keyBytes(key, ch, applicationCursor_));
     }
 
     // Reads, at the line's speed, whatever comes until the time given.

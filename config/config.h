@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Every member is a NUL-terminated 8-bit text. Storage is the member's width,
 // plus room for the line feed the reader leaves before cutting, plus the NUL.
@@ -47,6 +48,8 @@ extern const ChoiceList yesNoChoices;
 char* trimRight(char* text);
 // Ends the text at its first line feed.
 char* cutAtNewline(char* text);
+// Ends the text at its first blank.
+char* cutAtBlank(char* text);
 
 // Writes the twelve lines to "qlconfig" in the current directory through a
 // temporary file renamed over it. Trims modemInit, answerText, callbackNumber
@@ -54,8 +57,20 @@ char* cutAtNewline(char* text);
 // first. Returns 0, or nonzero with the old file untouched and
 // configFileError() saying why.
 int writeConfigFile();
-// Overwrites the members from "qlconfig". Returns 0, or nonzero when the file
-// cannot be opened or read (nothing changed).
+// Overwrites the members from "qlconfig". Returns 0, 1 when the file does not
+// exist, or 2 when it cannot be read (configFileError() says why); nothing
+// changes unless it returns 0.
 int readConfigFile();
+// The bytes of "qlconfig" (its first 64 KiB), with the same results as
+// readConfigFile; the text changes only on 0.
+int readConfigText(std::string& text);
 // One line saying why the last write or read failed.
 const std::string& configFileError();
+
+// Overwrites the members from the text of a "qlconfig" file as the host reads
+// it: CR LF or LF ends a line, Ctrl-Z ends the text, each line is cut to its
+// limit, and the members of missing lines keep their values.
+void parseConfigText(std::string_view text, HostConfig& config);
+// The twelve lines the writer makes of the settings (trimmed and cut as it
+// does, on a copy).
+std::string configFileText(const HostConfig& config);

@@ -9,13 +9,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "base/fdio.h"
 #include "config/config.h"
 
 namespace {
 
 constexpr const char* fileName = "qlconfig";
-constexpr int ctrlZ = 0x1A;
+constexpr std::size_t maxFileBytes = 64 * 1024;
 
 std::string lastError;
 
@@ -24,10 +26,6 @@ void setError(const char* action, int error) {
 }
 
 // ---- writing ----
-
-void cutAtBlank(char* text) {
-    if (char* blank = std::strchr(text, ' ')) *blank = '\0';
-}
 
 bool hasCallback(const char* trimmedNumber) {
     return trimmedNumber[0] != '\0' && trimmedNumber[0] != 'N';
@@ -96,21 +94,6 @@ mode_t newFileMode() {
     return static_cast<mode_t>(0600 & ~mask);
 }
 
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // While it lives, a file-size limit makes write() fail with EFBIG instead of
 // ending the program by SIGXFSZ, which would leave the temporary file behind
 // and the terminal raw.
@@ -139,142 +122,6 @@ void syncDirectory() {
     if (dir < 0) return;
     fsync(dir);
     close(dir);
-}
-
-// ---- reading ----
-
-// The file as a DOS text-mode read sees it: CR LF arrives as LF, and Ctrl-Z
-// ends the file.
-class DosTextReader {
-  public:
-    explicit DosTextReader(std::FILE* file) : file_(file) {}
-
-    int get() {
-        if (ended_) return EOF;
-        int c = held_ != EOF ? held_ : std::getc(file_);
-        held_ = EOF;
-        if (c == EOF || c == ctrlZ) {
-            ended_ = true;
-            return EOF;
-        }
-        if (c == '\r') {
-            held_ = std::getc(file_);
-            if (held_ == '\n') {
-                held_ = EOF;
-                return '\n';
-            }
-        }
-        return c;
-    }
-
-    // As fgets with room for limit characters: stops after a line feed or
-    // after limit characters, leaving the rest of the line for the next read.
-    // False when the file had ended; then the buffer is untouched.
-    template <std::size_t N>
-    bool readLine(char (&buffer)[N], std::size_t limit) {
-        static_assert(N >= 2);
-        if (limit > N - 1) limit = N - 1;
-        std::size_t count = 0;
-        while (count < limit) {
-            const int c = get();
-            if (c == EOF) break;
-            buffer[count++] = static_cast<char>(c);
-            if (c == '\n') break;
-        }
-        if (count == 0) return false;
-        buffer[count] = '\0';
-        return true;
-    }
-
-  private:
-    std::FILE* file_;
-    int held_ = EOF;
-    bool ended_ = false;
-};
-
-// Copies at most maxChars characters of text, and never more than the
-// destination holds.
-template <std::size_t N>
-void copyText(char (&dest)[N], const char* text, std::size_t maxChars = N - 1) {
-    if (maxChars > N - 1) maxChars = N - 1;
-    const std::size_t length = strnlen(text, maxChars);
-    std::memcpy(dest, text, length);
-    dest[length] = '\0';
-}
-
-// The text from a position on; empty past the end.
-const char* textFrom(const char* text, std::size_t position) {
-    return strnlen(text, position) < position ? "" : text + position;
-}
-
-// The line arrives cut at its line feed, not yet at its first blank.
-void parsePortLine(HostConfig& config, char* line) {
-    const std::size_t length = std::strlen(line);
-    const char digit = length > 3 ? line[3] : '\0';
-    if (digit != '3' && digit != '4') {
-        cutAtBlank(line);
-        copyText(config.commPort, line, 5);
-        copyText(config.baudRate, textFrom(line, 5));
-        return;
-    }
-    // The address and IRQ stand at fixed positions and may be blank, as the
-    // dialog leaves them on a new configuration: the cut at the first blank
-    // applies to the port and to the rate, not across them.
-    const char* rate = textFrom(line, 11);
-    copyText(config.commPort, line, std::min<std::size_t>(5, std::strcspn(line, " ")));
-    copyText(config.portAddress, textFrom(line, 6), 3);
-    copyText(config.irq, textFrom(line, 10), 1);
-    copyText(config.baudRate, rate, std::strcspn(rate, " "));
-}
-
-void parseRingCode(HostConfig& config, char* line) {
-    switch (line[0]) {
-        case 'R':
-            copyText(config.ringMethod, "Regular");
-            break;
-        case 'L':
-        case 'B':
-            copyText(config.ringMethod, line[0] == 'L' ? "Long Ring" : "Ring Back");
-            copyText(config.ringCount, cutAtNewline(line + 1), 1);
-            break;
-        default:
-            // The count written after 'T' is not read back.
-            copyText(config.ringMethod, "Triggered Callback");
-            break;
-    }
-}
-
-void readLines(DosTextReader& in, HostConfig& config) {
-    char line[67];
-
-    if (in.readLine(line, 66)) {
-        cutAtBlank(line);
-        copyText(config.modemInit, cutAtNewline(line));
-    }
-
-    // A missing port line is parsed from empty text.
-    line[0] = '\0';
-    if (in.readLine(line, 18)) cutAtNewline(line);
-    parsePortLine(config, line);
-
-    if (in.readLine(line, 11)) copyText(config.autobaudMode, cutAtNewline(line));
-    if (in.readLine(line, 66)) copyText(config.answerText, cutAtNewline(line));
-    if (in.readLine(line, 22)) {
-        cutAtBlank(line);
-        copyText(config.systemPassword, cutAtNewline(line));
-    }
-    if (in.readLine(line, 3)) parseRingCode(config, line);
-    in.readLine(line, 2);  // callback flag: derived again when writing
-
-    // A missing dial line reads as empty text, which means pulse.
-    line[0] = '\0';
-    in.readLine(line, 2);
-    copyText(config.dialMode, line[0] == 'T' ? "Tone" : "Pulse");
-
-    if (in.readLine(line, 23)) copyText(config.callbackNumber, cutAtNewline(line));
-    if (in.readLine(line, 65)) copyText(config.programLine1, cutAtNewline(line));
-    if (in.readLine(line, 65)) copyText(config.programLine2, cutAtNewline(line));
-    if (in.readLine(line, 4)) copyText(config.trueRingDetect, cutAtNewline(line));
 }
 
 }  // namespace
@@ -310,26 +157,56 @@ int writeConfigFile() {
     return 0;
 }
 
-int readConfigFile() {
-    std::FILE* file = std::fopen(fileName, "rb");
+int readConfigText(std::string& text) {
+    // Not blocking on a FIFO; only a regular file is a settings file.
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        setError("read", error);
+        return error == ENOENT ? 1 : 2;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
+            setError("read", EISDIR);
+        } else {
+            lastError = std::string("cannot read ") + fileName + ": not a regular file";
+        }
+        close(fd);
+        return 2;
+    }
+    std::FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
         setError("read", errno);
-        return 1;
+        close(fd);
+        return 2;
     }
-    // Work on a copy so that a read error changes nothing.
-    HostConfig config = hostConfig;
-    DosTextReader in(file);
-    readLines(in, config);
+    // The host reads a few hundred bytes; the cap keeps a stray huge file
+    // from being taken into memory whole.
+    std::string bytes(maxFileBytes, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
     if (failed) {
         setError("read", error);
-        return 1;
+        return 2;
     }
-    hostConfig = config;
+    text = std::move(bytes);
     lastError.clear();
     return 0;
+}
+
+int readConfigFile() {
+    std::string text;
+    if (const int read = readConfigText(text); read != 0) return read;
+    parseConfigText(text, hostConfig);
+    return 0;
+}
+
+std::string configFileText(const HostConfig& config) {
+    HostConfig copy = config;
+    return fileText(copy);
 }
 
 const std::string& configFileError() {

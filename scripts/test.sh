@@ -4,7 +4,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/deps.sh"
-need_packages libgtest-dev tmux
+# What the end-to-end stories use: tmux, script(1), setpriv, man, ansible-playbook.
+need_packages libgtest-dev tmux bsdutils util-linux man-db ansible-core
 jobs=$(nproc)
 
 cmake -S "$top" -B "$top/build" -DQUENLOR_TESTS=ON

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fdio.h"
 #include "toolkit/ansiwriter.h"
 #include "toolkit/backend.h"
 #include "toolkit/decoder.h"
@@ -303,7 +304,7 @@ class TerminalBackend final : public Backend {
 
     void write(const std::string& bytes) {
         if (bytes.empty()) return;
-        Tty::writeAll(STDOUT_FILENO, bytes);
+        writeAll(STDOUT_FILENO, bytes);
         // On a serial line the bytes are still on their way long after
         // write returns; when they will have gone, at the line's speed.
         if (lineBytesPerSecond_ == 0) return;

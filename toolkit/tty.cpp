@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fdio.h"
+
 namespace {
 
 volatile sig_atomic_t endingSignalSeen = 0;  // the signals that end the program
@@ -109,17 +111,6 @@ void endWithSignal(int sig) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
     _exit(128 + sig);  // not reached: the default action ends the process
-}
-
-bool Tty::writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 bool Tty::start(std::string& why) {

@@ -56,9 +56,6 @@ class Tty {
     // Raw modes again after the shell may have changed them (SIGCONT).
     void reclaim();
 
-    // Writes every byte, going on after interruptions; false on an error.
-    static bool writeAll(int fd, std::string_view bytes);
-
   private:
     struct Mode {
         std::string on, off;

@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/scratchdir.h"
 #include "config/config.h"
+#include "config/settings.h"
 
 using namespace std::string_literals;
 
@@ -30,16 +32,15 @@ struct Member {
     const char* name;
     char* (*text)(HostConfig&);
     std::size_t storage;
-    std::size_t width;  // as the form sets it
 };
 // clang-format off
-#define MEMBER(m, w) Member{#m, [](HostConfig& c) -> char* { return c.m; }, sizeof(HostConfig::m), w}
+#define MEMBER(m) Member{#m, [](HostConfig& c) -> char* { return c.m; }, sizeof(HostConfig::m)}
 const Member members[] = {
-    MEMBER(modemInit, 65),      MEMBER(commPort, 5),        MEMBER(portAddress, 3),
-    MEMBER(irq, 1),             MEMBER(baudRate, 6),        MEMBER(autobaudMode, 10),
-    MEMBER(answerText, 65),     MEMBER(systemPassword, 20), MEMBER(ringMethod, 19),
-    MEMBER(ringCount, 1),       MEMBER(callbackNumber, 22), MEMBER(dialMode, 6),
-    MEMBER(programLine1, 64),   MEMBER(programLine2, 64),   MEMBER(trueRingDetect, 5),
+    MEMBER(modemInit),      MEMBER(commPort),        MEMBER(portAddress),
+    MEMBER(irq),            MEMBER(baudRate),        MEMBER(autobaudMode),
+    MEMBER(answerText),     MEMBER(systemPassword),  MEMBER(ringMethod),
+    MEMBER(ringCount),      MEMBER(callbackNumber),  MEMBER(dialMode),
+    MEMBER(programLine1),   MEMBER(programLine2),    MEMBER(trueRingDetect),
 };
 #undef MEMBER
 // clang-format on
@@ -59,11 +60,7 @@ void set(const char* name, const std::string& value) {
 
 // Every member padded with blanks or cut to its width, as the form leaves it.
 void padToWidths() {
-    for (const Member& m : members) {
-        std::string value = m.text(hostConfig);
-        value.resize(m.width, ' ');
-        std::strcpy(m.text(hostConfig), value.c_str());
-    }
+    for (const Setting& s : settings()) padToWidth(s, hostConfig);
 }
 
 // The whole record must be the start state with these members changed.
@@ -123,25 +120,12 @@ class ConfigFile : public testing::Test {
   protected:
     void SetUp() override {
         resetHostConfig();
-        const char* tmp = std::getenv("TMPDIR");
-        dir_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qlconfig-test.XXXXXX";
-        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-        char* cwd = getcwd(nullptr, 0);
-        ASSERT_NE(cwd, nullptr);
-        home_ = cwd;
-        std::free(cwd);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(dir_.ok());
     }
-    void TearDown() override {
-        EXPECT_EQ(chdir(home_.c_str()), 0);
-        chmod(dir_.c_str(), 0700);
-        std::filesystem::remove_all(dir_);
-        resetHostConfig();
-    }
+    void TearDown() override { resetHostConfig(); }
 
   private:
-    std::string dir_;
-    std::string home_;
+    ScratchDirectory dir_{"qlconfig-test"};
 };
 
 // ---- the exact bytes of written files, and reading them back ----

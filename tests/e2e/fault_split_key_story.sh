@@ -2,14 +2,13 @@
 # An arrow key split by a laggy link, its bytes 30 ms apart: with ESCDELAY
 # longer than the gap it is one Right, and the editor goes on editing; it
 # neither quits nor types "[C".
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
 
 dir=$(e2e_tmpdir)
 fault_old_file "$dir"
 
-e2e_start -d "$dir" -e ESCDELAY=100 "$QUENLOR_BIN R"
+e2e_start -d "$dir" -e ESCDELAY=100 "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_expect_eq "cursor at the start" "$(e2e_cursor)" "4 7 1"
 for _ in 1 2; do

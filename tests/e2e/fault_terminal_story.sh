@@ -3,7 +3,6 @@
 # screen and drops the keys typed there, grown back it draws the whole screen
 # again; too small at the start it waits, and Esc there exits 1; no terminal
 # at all, it says so in one line and exits 1.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
 
@@ -20,7 +19,7 @@ fault_old_file "$dir"
 title="[ Extended Comm Port Specification ]"
 
 echo "== the port dialog as it looks without any resizing"
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_send Enter
 e2e_wait_for "COM4:"
@@ -30,7 +29,7 @@ e2e_screen >"$E2E_DIR/dialog.text"
 e2e_stop
 
 echo "== shrunk to 60 x 20 at the pick-list: a waiting screen, keys go nowhere, grown back all is drawn"
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_send Enter
 e2e_wait_for "COM4:"
@@ -64,7 +63,7 @@ e2e_stop
 echo "== too small at the start: the waiting screen, Esc or Ctrl-C quits with 1"
 for case in 79x25:Escape 60x20:C-c 80x23:Escape; do
     size=${case%:*}
-    e2e_start -s "$size" -d "$dir" "$QUENLOR_BIN R"
+    e2e_start -s "$size" -d "$dir" "$(e2e_editor R)"
     e2e_wait_for "needs 80 x 24, this terminal is ${size/x/ x }"
     e2e_wait_for "Esc quits"
     e2e_send "${case#*:}"
@@ -79,7 +78,7 @@ done
 
 echo "== no terminal"
 for redirect in "</dev/null:input" ">/dev/null:output"; do
-    e2e_start -d "$dir" "$QUENLOR_BIN R ${redirect%:*}"
+    e2e_start -d "$dir" "$(e2e_editor R) ${redirect%:*}"
     e2e_expect_status 1
     e2e_expect_eq "${redirect%:*}: message" "$(e2e_stderr)" \
         "quenlor-config: standard ${redirect#*:} is not a terminal"

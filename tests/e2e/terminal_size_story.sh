@@ -2,7 +2,6 @@
 # The sizes a terminal window comes in: 80 x 24 shows screen rows 1 to 24,
 # 120 x 40 shows the screen centred, and a shrink to 60 x 20 shows a waiting
 # screen until the terminal is large again, then the whole screen as it was.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
 
@@ -11,7 +10,7 @@ fault_old_file "$dir"
 cp "$QUENLOR_BUILD/CONFIG.HLP" "$dir/CONFIG.HLP" || e2e_fail "the build made no CONFIG.HLP"
 
 # The form as it stands on an 80 x 25 terminal, the reference for the rest.
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_screen >"$E2E_DIR/form.text"
 e2e_stop
@@ -29,7 +28,7 @@ expect_form_at() {
 }
 
 echo "== 80 x 24: screen rows 1 to 24, the cursor on its field"
-e2e_start -s 80x24 -d "$dir" "$QUENLOR_BIN R"
+e2e_start -s 80x24 -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 expect_form_at -1 0 1
 e2e_expect_eq "cursor" "$(e2e_cursor)" "3 7 1"
@@ -44,7 +43,7 @@ e2e_stty_same
 e2e_stop
 
 echo "== 120 x 40: centred"
-e2e_start -s 120x40 -d "$dir" "$QUENLOR_BIN R"
+e2e_start -s 120x40 -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 expect_form_at 7 20 0
 e2e_expect_eq "cursor" "$(e2e_cursor)" "11 27 1"

@@ -5,13 +5,12 @@
 # above reaches it at all (line drawing through the alternate set where the
 # terminal has one in ASCII), and Backspace, the tty's erase character,
 # deletes one character whatever terminfo says the key sends.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
 
 dir=$(e2e_tmpdir)
 fault_old_file "$dir"
-command -v script >/dev/null || e2e_fail "script (util-linux) is needed to record the output"
+e2e_need script  # util-linux: records the bytes on a terminal of its own
 
 for term in vt100 vt220 ansi; do
     for locale in C C.UTF-8; do
@@ -19,7 +18,7 @@ for term in vt100 vt220 ansi; do
         log="$E2E_DIR/$term-$locale.out"
         # script records every byte the editor writes, on a terminal of its own.
         e2e_start -d "$dir" -e "TERM=$term" -e "LC_ALL=$locale" \
-            "script -qfe -c '$QUENLOR_BIN R' $log"
+            "script -qfe -c $(e2e_quote "$(e2e_editor R)") $(e2e_quote "$log")"
         e2e_wait_for "Modem Initialization String:"
         e2e_wait_for "[F1]=Help"
         e2e_wait_for "Quenlor Configuration:"

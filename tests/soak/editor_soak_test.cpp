@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "base/scratchdir.h"
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "form/form.h"
-#include "form/internal.h"
 #include "help/help.h"
 #include "toolkit/headless.h"
 #include "toolkit/helpcategory.h"
@@ -74,29 +75,6 @@ Where where() {
         if (k.top == in.top && k.left == in.left) return k.where;
     }
     return Where::Unknown;
-}
-
-struct Member {
-    const char* name;
-    const char* text;
-    std::size_t width;
-};
-std::vector<Member> members(const HostConfig& c) {
-    return {{"modemInit", c.modemInit, 65},
-            {"commPort", c.commPort, 5},
-            {"portAddress", c.portAddress, 3},
-            {"irq", c.irq, 1},
-            {"baudRate", c.baudRate, 6},
-            {"autobaudMode", c.autobaudMode, 10},
-            {"answerText", c.answerText, 65},
-            {"systemPassword", c.systemPassword, 20},
-            {"ringMethod", c.ringMethod, 19},
-            {"ringCount", c.ringCount, 1},
-            {"callbackNumber", c.callbackNumber, 22},
-            {"dialMode", c.dialMode, 6},
-            {"programLine1", c.programLine1, 64},
-            {"programLine2", c.programLine2, 64},
-            {"trueRingDetect", c.trueRingDetect, 5}};
 }
 
 std::vector<KeyBinding> bindingsNow() {
@@ -164,9 +142,9 @@ class SoakRun {
 
     void check(Where w) {
         expect(w != Where::Unknown, w, "the active window is none of the editor's");
-        for (const Member& m : members(hostConfig)) {
-            if (std::strlen(m.text) > m.width)
-                fail(w, std::string(m.name) + " is longer than its width");
+        for (const Setting& s : settings()) {
+            if (std::strlen(s.value(hostConfig)) > s.width())
+                fail(w, std::string(s.name) + " is longer than its width");
         }
         const std::vector<KeyBinding> bindings = bindingsNow();
         const HelpDefinition& h = helpDefinition;
@@ -431,29 +409,14 @@ void expectReadBack(const HostConfig& written, unsigned seed) {
     }
 }
 
-void closeEverything() {
-    while (windowCount() > 0) {
-        while (windowFormSlot() != nullptr) freeForm();
-        windowClose();
-    }
-}
 
 class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quenlor-soak-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        ASSERT_TRUE(dir_.ok());
         std::filesystem::copy_file(HELP_FILE, "CONFIG.HLP");
     }
-    void TearDown() override {
-        std::filesystem::current_path(oldDir_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
-    std::filesystem::path oldDir_;
+    ScratchDirectory dir_{"quenlor-soak"};
 };
 
 // QUENLOR_SOAK_SESSIONS runs more sessions by hand; the seeds follow on.
@@ -489,11 +452,15 @@ TEST_F(Soak, RandomKeysKeepTheEditorConsistent) {
             code = runEditor(static_cast<int>(args.size()), args.data());
         } catch (const ProgramExit& e) {
             code = e.code;
-            closeEverything();
+            formCloseAllWindows();
         } catch (const SoakFailure&) {
-            closeEverything();
+            formCloseAllWindows();
+            headlessDropScript();
             return;  // reported with its seed and keys
         }
+        // Each key is followed by the check that picks the next one; the
+        // check after the last key never runs, since the editor has ended.
+        headlessDropScript();
         EXPECT_EQ(windowCount(), 0) << "seed " << seed;
 
         if (code == 1) {
