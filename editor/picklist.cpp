@@ -38,9 +38,10 @@ void openPopup() {
 // began, not from the field's edit buffer.
 
 int portItem() {
-    char digit = hostConfig.commPort[3];
-    // Not a digit counts as 0, which gives -1: no such item, so the menu fails.
-    return (digit >= '0' && digit <= '9' ? digit - '0' : 0) - 1;
+    // An unknown port (blanked by Ctrl-Y) opens on COM1 for the operator to
+    // choose; the field's check refuses it as it stands.
+    const char digit = hostConfig.commPort[3];
+    return digit >= '1' && digit <= '4' ? digit - '1' : 0;
 }
 
 int rateItem() {

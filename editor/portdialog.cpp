@@ -11,7 +11,16 @@ constexpr std::uint8_t dialogAttr = 0x57;
 }  // namespace
 
 std::int16_t checkExtendedPort(char* text) {
-    // text is the field's edit buffer, always five characters.
+    // text is the field's edit buffer, always five characters. A blank or
+    // unknown port would be written as it stands; the cursor goes to its start.
+    if (!isKnownPort(text)) {
+        // The field is not left, so its after hook does not run: Tab must not
+        // stay bound as Esc, which would abandon the form. An F10 that led
+        // here is void: the form goes on reading.
+        pickListLeave();
+        saveRequested = 0;
+        return 1;
+    }
     if (text[3] >= '3') {
         if (windowOpen(4, 34, 6, 73, BorderType::Single, dialogAttr, dialogAttr) != 0) {
             windowShadow(0x07);

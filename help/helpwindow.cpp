@@ -117,9 +117,11 @@ void showPage(HelpSession& s) {
     s.lineCount = 0;
     s.charCount = 0;
     s.insideCrossRef = false;
+    long bytes = 0;
     for (;;) {
         const int length = helpReadLine(s.file, s.line);
-        if (length == 0 || helpIsMarker(s.line, 'E')) {
+        bytes += length;
+        if (length == 0 || helpIsMarker(s.line, 'E') || bytes > helpPageMaxBytes) {
             s.lastPage = true;
             return;
         }
@@ -255,13 +257,14 @@ void helpShow() {
     hideCursor();
 
     const std::int16_t category = categoryInForce(noted);
+    bool notRegular = false;
     if (category == 0) {
         windowTextAttr(h.textAttr);
         windowPuts("No help category defined.\nPress a key to continue.");
         waitForKey();
-    } else if (HelpFileHandle file{std::fopen(h.fileName.c_str(), "rb")}; !file) {
+    } else if (HelpFileHandle file{helpOpenFile(h.fileName.c_str(), notRegular)}; !file) {
         windowTextAttr(h.textAttr);
-        windowPuts("Help file not found:  ");
+        windowPuts(notRegular ? "Help file is not a regular file:  " : "Help file not found:  ");
         windowPuts(h.fileName);
         windowPuts(pressAKey);
         waitForKey();
