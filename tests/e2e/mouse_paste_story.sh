@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The mouse and pastes through a real terminal: SGR mouse reports on the
-# notice, a pick-list, a field, the confirmation and help; a bracketed paste of
-# tens of KB into one field; a raw paste whose rest cannot answer the
-# confirmation; the modes off again on every way out.
+# notice, a pick-list, a field, the confirmation and help, on a centred and
+# on a 24-row screen too; a bracketed paste of tens of KB into one field; a
+# raw paste whose rest cannot answer the confirmation; the modes off again on
+# every way out.
 . "$(dirname "$0")/lib.sh"
 
 # A press and its release at a 0-based screen cell, as xterm's SGR mode sends them.
@@ -103,6 +104,26 @@ click 0 0
 e2e_wait_gone "[ Help ]"
 e2e_send Escape
 e2e_expect_status 0
+
+# Centred on a larger terminal, and rows 1 to 24 on 24 rows: a click lands
+# on the cell it points at.
+e2e_start -s 120x40 -d "$dir" "$(e2e_editor R)"
+e2e_wait_for "Modem Initialization String:"
+click $((15 + 7)) $((42 + 20))  # the dial field
+e2e_wait_for "│ Tone   │"
+click $((17 + 7)) $((43 + 20))  # Tone
+e2e_wait_for "dialing system: Tone"
+e2e_send Escape
+e2e_expect_status 0
+e2e_start -s 80x24 -d "$dir" "$(e2e_editor R)"
+e2e_wait_for "Modem Initialization String:"
+click $((15 - 1)) 42
+e2e_wait_for "│ Tone   │"
+click $((17 - 1)) 43
+e2e_wait_for "dialing system: Tone"
+e2e_send Escape
+e2e_expect_status 0
+cmp "$E2E_DIR/before" "$dir/qlconfig" || e2e_fail "qlconfig changed"
 
 # Off by option and by the environment; and off again after a signal.
 for how in "--no-mouse" "QUENLOR_MOUSE=0"; do
