@@ -137,12 +137,14 @@ for how in "--no-mouse" "QUENLOR_MOUSE=0"; do
     e2e_send Escape
     e2e_expect_status 0
 done
-e2e_start -d "$dir" "$(e2e_editor R)"
-e2e_wait_for "Modem Initialization String:"
-e2e_expect_eq "mouse modes on" "$(mouse_flags)" 11
-e2e_signal TERM
-e2e_expect_status 143
-e2e_stty_same
-e2e_expect_eq "mouse modes after SIGTERM" "$(mouse_flags)" 00
+for sig in TERM:143 USR1:138; do
+    e2e_start -d "$dir" "$(e2e_editor R)"
+    e2e_wait_for "Modem Initialization String:"
+    e2e_expect_eq "mouse modes on" "$(mouse_flags)" 11
+    e2e_signal "${sig%:*}"
+    e2e_expect_status "${sig#*:}"
+    e2e_stty_same
+    e2e_expect_eq "mouse modes after SIG${sig%:*}" "$(mouse_flags)" 00
+done
 cmp "$E2E_DIR/before" "$dir/qlconfig" || e2e_fail "qlconfig changed"
 e2e_pass
