@@ -16,6 +16,10 @@ int runEditor(int argc, const char* const* argv);
 // version on stdout and returns 0. Returns -1 for every other command line.
 int runInfoOption(int argc, const char* const* argv);
 
+// Removes every "--no-mouse" from the arguments, wherever it stands, and
+// turns mouse reporting off if there was one. Returns the new argc.
+int takeMouseOption(int argc, char** argv);
+
 // The F10 binding: requests saving; the binding passes Esc on.
 void onSaveKey();
 
