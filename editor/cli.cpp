@@ -13,6 +13,22 @@
 #include "form/form.h"
 #include "toolkit/cp437.h"
 
+// Quoted for a message: a control byte in the text must not reach the
+// terminal.
+std::string said(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u <= 0x7E) {
+            quoted += c;
+        } else {
+            constexpr char hex[] = "0123456789ABCDEF";
+            quoted += {'\\', 'x', hex[u >> 4], hex[u & 15]};
+        }
+    }
+    return quoted + "\"";
+}
+
 namespace {
 
 constexpr std::string_view program = "quenlor-config: ";
@@ -30,21 +46,6 @@ struct Output {
     int usage(std::string_view message) { return fail(2, message); }
 };
 
-// Text from the command line, quoted for a message: a control byte in it
-// must not reach the terminal.
-std::string said(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u <= 0x7E) {
-            quoted += c;
-        } else {
-            constexpr char hex[] = "0123456789ABCDEF";
-            quoted += {'\\', 'x', hex[u >> 4], hex[u & 15]};
-        }
-    }
-    return quoted + "\"";
-}
 
 int unknownSetting(Output& o, std::string_view name) {
     return o.usage("unknown setting " + said(name) + "; the settings are " + settingNames());

@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "config/settings.h"
+#include "editor/cli.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "help/help.h"
@@ -70,8 +71,8 @@ std::string unknownPortMessage() {
     // The command line rewrites the whole line 2: a rate it holds must be
     // valid too.
     if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0) repair += " rate=1200";
-    return std::string("qlconfig line 2: the port \"") + hostConfig.commPort +
-           "\" is not COM1 to COM4; set one with: " + repair;
+    return "qlconfig line 2: the port " + said(hostConfig.commPort) +
+           " is not COM1 to COM4; set one with: " + repair;
 }
 
 bool firstCharIs(int argc, const char* const* argv, int index, char c) {
