@@ -27,7 +27,7 @@ constexpr const char* usageText =
     "       quenlor-config --help | --version\n"
     "\n"
     "Without an option: the full-screen editor of the settings of the Quenlor\n"
-    "host. Only the first character of each argument counts.\n"
+    "host. Only the first character of R, N and S counts.\n"
     "  R      first argument: re-edit the existing qlconfig; any other first\n"
     "         argument starts a new configuration from the built-in defaults\n"
     "  S      second argument: write every screen cell through at once\n"
