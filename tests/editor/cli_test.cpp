@@ -173,7 +173,8 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--get", "colour"}, 2, "unknown setting \"colour\""},
         {{"--get"}, 2, "--get takes one setting name"},
         // Every option the program takes, the editor's own too.
-        {{"--shw"}, 2,
+        {{"--shw"},
+         2,
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
          "--json, --reveal, --dry-run, --no-mouse, --help, --version\n"},
         {{"--check", "--dry-run"}, 2, "does not go with --check"},
