@@ -8,25 +8,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/printable.h"
 #include "config/config.h"
 #include "config/settings.h"
 #include "form/form.h"
 #include "toolkit/cp437.h"
 
-// Quoted for a message: a control byte in the text must not reach the
-// terminal.
 std::string said(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u <= 0x7E) {
-            quoted += c;
-        } else {
-            constexpr char hex[] = "0123456789ABCDEF";
-            quoted += {'\\', 'x', hex[u >> 4], hex[u & 15]};
-        }
-    }
-    return quoted + "\"";
+    return "\"" + printableText(text) + "\"";
 }
 
 namespace {
@@ -46,7 +35,6 @@ struct Output {
     }
     int usage(std::string_view message) { return fail(2, message); }
 };
-
 
 int unknownSetting(Output& o, std::string_view name) {
     return o.usage("unknown setting " + said(name) + "; the settings are " + settingNames());
