@@ -1,6 +1,7 @@
 // The help window that the help key opens: pages of the category in force,
 // turned with PgUp and PgDn, with cross-references chosen from a menu.
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -24,6 +25,15 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using HelpFileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The help file of the current directory or, when it has none, the installed
+// one. A file that is there but cannot be opened is not passed over.
+HelpFileHandle openHelpFile(const HelpDefinition& h, bool& triedInstalled) {
+    HelpFileHandle file{std::fopen(h.fileName.c_str(), "rb")};
+    triedInstalled = !file && errno == ENOENT && !h.installedFile.empty();
+    if (triedInstalled) file.reset(std::fopen(h.installedFile.c_str(), "rb"));
+    return file;
+}
 
 // The cross-references of the page on screen, each an allocated copy that
 // the menu refers to until menuGet returns.
@@ -255,14 +265,19 @@ void helpShow() {
     hideCursor();
 
     const std::int16_t category = categoryInForce(noted);
+    bool triedInstalled = false;
     if (category == 0) {
         windowTextAttr(h.textAttr);
         windowPuts("No help category defined.\nPress a key to continue.");
         waitForKey();
-    } else if (HelpFileHandle file{std::fopen(h.fileName.c_str(), "rb")}; !file) {
+    } else if (HelpFileHandle file = openHelpFile(h, triedInstalled); !file) {
         windowTextAttr(h.textAttr);
         windowPuts("Help file not found:  ");
         windowPuts(h.fileName);
+        if (triedInstalled) {
+            windowPuts("\nnor:  ");
+            windowPuts(h.installedFile);
+        }
         windowPuts(pressAKey);
         waitForKey();
     } else {
