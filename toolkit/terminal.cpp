@@ -403,11 +403,11 @@ class TerminalBackend final : public Backend {
             if (const char* text = tiparm(cup_, LINES - 1, 0)) out += text;
             writeAll(STDOUT_FILENO, out);
             penKnown_ = false;
-            visible_ = -1;
             atKnown_ = false;
             fullRedraw_ = true;
         }
         curs_set(1);
+        visible_ = -1;
         endwin();
         if (shapeSet_ && !resetShape_.empty()) writeAll(STDOUT_FILENO, resetShape_);
         shapeSet_ = false;
@@ -504,9 +504,12 @@ class TerminalBackend final : public Backend {
     void refreshWithCursor() {
         cursorDirty_ = false;
         const bool visible = cursorShape_ != CursorShape::Hidden;
-        curs_set(cursorShape_ == CursorShape::Hidden  ? 0
-                 : cursorShape_ == CursorShape::Block ? 2
-                                                      : 1);
+        const int want = cursorShape_ == CursorShape::Hidden  ? 0
+                         : cursorShape_ == CursorShape::Block ? 2
+                                                              : 1;
+        if (want == 2 && visible_ != 1 && visible_ != 2) curs_set(1);  // as in placeCursorIn
+        curs_set(want);
+        visible_ = want;
         if (visible && cursorRow_ >= 0 && cursorRow_ < LINES && cursorColumn_ >= 0 &&
             cursorColumn_ < COLS) {
             move(cursorRow_, cursorColumn_);
@@ -758,7 +761,12 @@ class TerminalBackend final : public Backend {
             return;
         }
         const int want = cursorShape_ == CursorShape::Block ? 2 : 1;
-        if (visible_ != want) out += want == 2 ? veryVisible_ : normal_;
+        if (visible_ != want) {
+            // cvvis alone leaves a hidden cursor hidden on some terminals
+            // (screen, tmux): cnorm shows it first.
+            if (want == 2 && visible_ != 1) out += normal_;
+            out += want == 2 ? veryVisible_ : normal_;
+        }
         visible_ = want;
         if (setShape_ != nullptr && (!shapeSet_ || cursorShape_ != lastShape_)) {
             // DECSCUSR: 4 steady underline, 2 steady block.
@@ -892,6 +900,8 @@ class TerminalBackend final : public Backend {
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     CursorShape cursorShape_ = CursorShape::Normal;
+    // What the terminal was last told: 0 hidden, 1 normal, 2 very visible; -1 unknown.
+    int visible_ = -1;
     CellBuffer shown_{};
     bool shownValid_ = false;
     bool cursorDirty_ = false;
@@ -909,7 +919,6 @@ class TerminalBackend final : public Backend {
     bool autoMargins_ = false;
     Pen pen_{};
     bool penKnown_ = false;
-    int visible_ = -1;  // 0 hidden, 1 normal, 2 very visible; -1 unknown
     bool atKnown_ = false;
     int atRow_ = 0;
     int atCol_ = 0;

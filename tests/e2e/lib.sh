@@ -34,6 +34,9 @@
 #   e2e_row N                     prints row N (0-based) of the pane
 #   e2e_cursor                    prints "ROW COLUMN VISIBLE" of the pane's
 #                                 cursor (0-based; VISIBLE 1 or 0)
+#   e2e_record FILE               from now on, appends every byte the program
+#                                 writes to the terminal to FILE (the cursor's
+#                                 shape, which tmux does not report)
 #   e2e_resize COLSxROWS          resizes the pane (the program gets SIGWINCH)
 #   e2e_pid                       prints the program's process id
 #   e2e_signal SIG                sends SIG (TERM, HUP, ...) to the program
@@ -193,6 +196,11 @@ e2e_wait_gone() {
 
 e2e_cursor() {
     _e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_y} #{cursor_x} #{cursor_flag}'
+}
+
+e2e_record() {
+    : >"$1"
+    _e2e_tmux pipe-pane -O -t "$E2E_SESSION" "cat >>$(_e2e_quote "$1")"
 }
 
 e2e_resize() {

@@ -6,7 +6,8 @@
 
 namespace {
 
-// A help file whose category N says "Help for N".
+// A help file whose category N says "Help for N"; the modem field's (3) has a
+// cross-reference to 5 and a second page.
 std::string helpFile() {
     std::string index, texts;
     const std::string header = "*I help\r\n";
@@ -21,7 +22,9 @@ std::string helpFile() {
             static_cast<std::uint32_t>(header.size() + indexSize + texts.size());
         for (int b = 0; b < 4; ++b) entry[32 + b] = static_cast<char>((offset >> (8 * b)) & 0xFF);
         index += entry;
-        texts += "Help for " + std::to_string(n) + "\r\n*E\r\n";
+        texts += "Help for " + std::to_string(n) + "\r\n";
+        if (n == 3) texts += "See ^Topic5^\r\n*P\r\nPage two\r\n";
+        texts += "*E\r\n";
     }
     index += std::string(32, '\0') + std::string(4, '\xFF');
     return header + index + texts;
@@ -77,6 +80,108 @@ TEST_F(Help, F1ShowsTheCategoryInForce) {
         headlessKeys(c.leave);
         EXPECT_EQ(run({}), 0);
         EXPECT_FALSE(exists("qlconfig"));
+        EXPECT_EQ(headlessKeysLeft(), 0u);
+    }
+}
+
+const char* shapeName(CursorShape shape) {
+    switch (shape) {
+        case CursorShape::Hidden:
+            return "hidden";
+        case CursorShape::Normal:
+            return "normal";
+        case CursorShape::Block:
+            return "block";
+    }
+    return "?";
+}
+
+// Hidden while help is up; afterwards visible again, in the shape it had,
+// where it stood, whichever way help closed and whatever it was opened over.
+TEST_F(Help, TheCursorComesBackAsItStood) {
+    struct Case {
+        const char* how;
+        std::vector<KeyCode> reach;   // the first key closes the missing-file notice
+        CursorState cursor;           // before F1, and again once help has closed
+        std::vector<KeyCode> inHelp;  // F1 and on until help has closed
+        std::vector<KeyCode> leave;
+        bool withHelpFile = true;
+    };
+    const Case cases[] = {
+        {"Esc, insert mode",
+         {key::Enter, key::Ins},
+         {at::modemRow, at::modemCol, CursorShape::Block},
+         {key::F1, key::Esc},
+         {key::Esc}},
+        {"Esc, overwrite mode after typing",
+         {key::Enter, ch('A'), ch('T')},
+         {at::modemRow, at::modemCol + 2, CursorShape::Normal},
+         {key::F1, key::Esc},
+         {key::Esc}},
+        {"pages turned",
+         {key::Enter, key::Ins},
+         {at::modemRow, at::modemCol, CursorShape::Block},
+         {key::F1, key::PgDn, key::PgUp, key::Esc},
+         {key::Esc}},
+        {"a cross-reference followed",
+         {key::Enter, key::Ins, key::Right},
+         {at::modemRow, at::modemCol + 1, CursorShape::Block},
+         {key::F1, key::Enter, key::Esc},
+         {key::Esc}},
+        {"opened twice, F1 inside it doing nothing",
+         {key::Enter, key::Ins},
+         {at::modemRow, at::modemCol, CursorShape::Block},
+         {key::F1, key::F1, key::Esc, key::F1, key::Esc},
+         {key::Esc}},
+        {"a message closed by any key",
+         {key::Enter, key::Ins},
+         {at::modemRow, at::modemCol, CursorShape::Block},
+         {key::F1, ch('x')},
+         {key::Esc},
+         false},
+        {"over the rate pick-list",
+         {key::Enter, key::Enter, key::Esc},
+         {at::rateRow, at::rateCol, CursorShape::Normal},
+         {key::F1, key::Esc},
+         {key::F10, key::Esc, key::Esc}},
+        {"over the port dialog, insert mode",
+         {key::Enter, key::Enter, key::Down, key::Down, key::Enter, key::Ins},
+         {5, 55, CursorShape::Block},
+         {key::F1, key::Esc},
+         {key::Esc, key::F10, key::Esc, key::Esc}},
+        {"over the confirmation",
+         {key::Enter, key::F10},
+         {4, 76, CursorShape::Normal},
+         {key::F1, key::Esc},
+         {key::Esc, key::Esc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        std::filesystem::remove("CONFIG.HLP");
+        if (c.withHelpFile) writeFile("CONFIG.HLP", helpFile());
+        const auto expectCursor = [&c] {
+            const CursorState cursor = headlessCursor();
+            EXPECT_EQ(cursor.row, c.cursor.row);
+            EXPECT_EQ(cursor.column, c.cursor.column);
+            EXPECT_STREQ(shapeName(cursor.shape), shapeName(c.cursor.shape));
+        };
+        headlessKeys(c.reach);
+        headlessCheck(expectCursor);
+        headlessKeys({c.inHelp.front()});
+        headlessCheck([] {
+            EXPECT_TRUE(onScreen("[ Help ]"));
+            EXPECT_STREQ(shapeName(headlessCursor().shape), "hidden");
+        });
+        headlessKeys(std::vector<KeyCode>(c.inHelp.begin() + 1, c.inHelp.end()));
+        headlessCheck([&expectCursor] {
+            EXPECT_FALSE(onScreen("[ Help ]"));
+            expectCursor();
+        });
+        headlessKeys(c.leave);
+        EXPECT_EQ(run({}), 0);
         EXPECT_EQ(headlessKeysLeft(), 0u);
     }
 }
