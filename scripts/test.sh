@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/deps.sh"
-need_packages libgtest-dev tmux
+need_packages libgtest-dev tmux dpkg-dev lintian
 jobs=$(nproc)
 
 cmake -S "$top" -B "$top/build" -DQUENLOR_TESTS=ON
