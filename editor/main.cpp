@@ -1,23 +1,5 @@
 // quenlor-config: --help and --version, otherwise the editor.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <exception>
-
 #include "editor/editor.h"
-
-// The C++ runtime's own terminate handler names the exception's type, and so
-// links its whole demangler into the program (40 KiB, most of it resident in
-// the packaged build). The program throws nothing of its own: what can end
-// here is a failed allocation, and one plain line says so. The terminal is
-// given back by the SIGABRT handler.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() {
-    static const char line[] = "quenlor-config: ended by an uncaught exception (out of memory?)\n";
-    if (write(STDERR_FILENO, line, sizeof line - 1) < 0) std::abort();
-    std::abort();
-}
-}  // namespace __gnu_cxx
 
 int main(int argc, char** argv) {
     if (int code = runInfoOption(argc, argv); code >= 0) return code;
