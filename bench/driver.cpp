@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fdio.h"
+
 namespace {
 
 double nowMs() {
@@ -187,13 +189,7 @@ class PtySession {
     Answer press(Key key, char ch, int quietMs, int firstWaitMs) {
         const std::string bytes = keyBytes(key, ch, applicationCursor_);
         const double at = nowMs();
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
+        writeAll(master_, bytes);
         return collect(at, quietMs, firstWaitMs);
     }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/fdio.h"
 #include "config/config.h"
 
 namespace {
@@ -94,21 +95,6 @@ mode_t newFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
     return static_cast<mode_t>(0600 & ~mask);
-}
-
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // While it lives, a file-size limit makes write() fail with EFBIG instead of

@@ -1,4 +1,4 @@
-// Building a form: pictures, field definition, drawing and numeric formatting.
+// Building a form: field definition, drawing and numeric formatting.
 #include <cstring>
 #include <new>
 
@@ -9,150 +9,6 @@
 #include "toolkit/window.h"
 
 std::uint16_t saveRequested = 0;
-
-namespace {
-
-int fail(int code) {
-    toolkitError = static_cast<std::int16_t>(code);
-    return code;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool isListed(char c, const char* list) {
-    return c != '\0' && std::strchr(list, c) != nullptr;
-}
-
-// The widths of the records: positions and decimalPos in 8 bits.
-constexpr int maxLength = 254;
-constexpr int maxWidth = 255;
-
-}  // namespace
-
-int pictureAccepts(char c, char pictureCharacter) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (pictureCharacter) {
-        case '#':
-            return isDigit(c);
-        case '%':
-            return isDigit(c) || c == ' ';
-        case '*':
-            return u >= 0x20 && u <= 0x7E;
-        case '9':
-            return isDigit(c) || c == '+' || c == '-' || c == '.';
-        case '?':
-            return 1;
-        case 'A':
-        case 'L':
-        case 'M':
-        case 'U':
-            return isLetter(c) || c == ' ';
-        case 'D':
-            return isDigit(c) || c == '-' || c == '/';
-        case 'F':
-            return !isListed(c, "*?;,=+<>|/[]\"");
-        case 'H':
-            return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-        case 'P':
-        case 'X':
-            return isLetter(c) || isDigit(c) || c == ' ';
-        case 'T':
-            return isDigit(c) || c == ' ' || c == '(' || c == ')' || c == '-';
-        case 'W':
-            return !isListed(c, ";,=+<>|/[]\"");
-        case 'Y':
-            return c == 'Y' || c == 'N' || c == 'y' || c == 'n';
-        default:
-            return -1;
-    }
-}
-
-int PictureElement::columns() const {
-    switch (kind) {
-        case ElementKind::Input:
-        case ElementKind::Set:
-        case ElementKind::Decimal:
-            return 1;
-        case ElementKind::Literal:
-            return textLength;
-        default:
-            return 0;
-    }
-}
-
-PictureElement pictureElement(const char* p) {
-    PictureElement e;
-    e.begin = p;
-    e.end = p;
-    const char c = *p;
-    if (c == '\0') return e;
-    e.end = p + 1;
-    if (c == '"' || c == '\'' || c == '<' || c == '[') {
-        const char close = c == '<' ? '>' : c == '[' ? ']' : c;
-        const char* q = std::strchr(p + 1, close);
-        if (q == nullptr) {
-            e.kind = ElementKind::Invalid;
-            return e;
-        }
-        e.kind = (c == '<' || c == '[') ? ElementKind::Set : ElementKind::Literal;
-        e.excluding = c == '[';
-        e.text = p + 1;
-        e.textLength = static_cast<int>(q - (p + 1));
-        e.end = q + 1;
-    } else if (c == ' ') {
-        e.kind = ElementKind::Blank;
-    } else if (c == '.') {
-        e.kind = ElementKind::Decimal;
-    } else if (pictureAccepts(' ', c) >= 0) {
-        e.kind = ElementKind::Input;
-    } else {
-        e.kind = ElementKind::Invalid;
-    }
-    return e;
-}
-
-const char* elementBefore(const char* picture, const char* p) {
-    const char* last = nullptr;
-    for (const char* q = picture; q < p && *q != '\0'; q = pictureElement(q).end) last = q;
-    return last;
-}
-
-bool elementAccepts(const PictureElement& element, char c, bool blankPasses) {
-    if (blankPasses && c == ' ') return true;
-    if (element.kind == ElementKind::Set) {
-        const bool listed =
-            std::memchr(element.text, c, static_cast<std::size_t>(element.textLength)) != nullptr;
-        return listed != element.excluding;
-    }
-    return pictureAccepts(c, *element.begin) > 0;
-}
-
-PictureShape parsePicture(const char* picture) {
-    PictureShape shape;
-    int length = 0, width = 0, decimalPos = 0, points = 0;
-    for (const char* p = picture; *p != '\0';) {
-        const PictureElement e = pictureElement(p);
-        if (e.kind == ElementKind::Invalid) return {};
-        if (e.kind == ElementKind::Decimal) {
-            if (++points > 1) return {};
-            decimalPos = length + 1;
-        }
-        if (e.kind == ElementKind::Input || e.kind == ElementKind::Set) ++length;
-        width += e.columns();
-        if (length > maxLength || width > maxWidth) return {};
-        p = e.end;
-    }
-    if (points == 0) decimalPos = length + 1;
-    if (length == 0) return {};
-    shape.length = static_cast<std::int16_t>(length);
-    shape.width = static_cast<std::int16_t>(width);
-    shape.decimalPos = static_cast<std::int16_t>(decimalPos);
-    return shape;
-}
 
 bool isNumeric(const InputField& field) {
     return field.conversion == '9';
@@ -262,10 +118,18 @@ void freeForm() {
     if (InputForm* form = windowFormSlot()) freeForm(*form);
 }
 
+void formCloseAllWindows() {
+    while (windowCount() > 0) {
+        while (windowFormSlot() != nullptr) freeForm();
+        windowClose();
+    }
+    setToolkitError(errOk);
+}
+
 int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr) {
-    if (windowCount() == 0) return fail(errNoWindow);
+    if (windowCount() == 0) return setToolkitError(errNoWindow);
     auto* form = new (std::nothrow) InputForm;
-    if (form == nullptr) return fail(errNoMemory);
+    if (form == nullptr) return setToolkitError(errNoMemory);
     InputForm*& slot = windowFormSlot();
     if (slot != nullptr) slot->nextForm = form;
     form->previousForm = slot;
@@ -279,17 +143,17 @@ int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr) {
     } else {
         form->fieldAttr = static_cast<std::uint8_t>(fieldAttr);
     }
-    return fail(errOk);
+    return setToolkitError(errOk);
 }
 
 int formDefineField(int row, int column, char* dest, const char* picture, char conversion, int mode,
                     FieldCheck validate, std::int16_t helpCategory) {
-    if (windowCount() == 0) return fail(errNoWindow);
+    if (windowCount() == 0) return setToolkitError(errNoWindow);
     InputForm* form = windowFormSlot();
-    if (form == nullptr) return fail(errNoForm);
-    if (const int code = windowSetCursor(row, column); code != 0) return fail(code);
+    if (form == nullptr) return setToolkitError(errNoForm);
+    if (const int code = windowSetCursor(row, column); code != 0) return setToolkitError(code);
     const PictureShape shape = parsePicture(picture);
-    if (shape.length == 0) return fail(errBadPicture);
+    if (shape.length == 0) return setToolkitError(errBadPicture);
     const auto length = static_cast<std::size_t>(shape.length);
     if (mode != 0) {
         std::size_t have = std::strlen(dest);
@@ -302,7 +166,7 @@ int formDefineField(int row, int column, char* dest, const char* picture, char c
     if (buffer == nullptr || field == nullptr) {
         delete[] buffer;
         delete field;
-        return fail(errNoMemory);
+        return setToolkitError(errNoMemory);
     }
     field->prev = form->fields;
     if (form->fields != nullptr) form->fields->next = field;
@@ -328,7 +192,7 @@ int formDefineField(int row, int column, char* dest, const char* picture, char c
     form->current = field;
     if (isNumeric(*field)) formatNumber(*form, shape.length + 1);
     drawField(*form, 1, false);
-    return fail(errOk);
+    return setToolkitError(errOk);
 }
 
 // The form whose last field the hook and mask operations change; null with
@@ -343,8 +207,7 @@ InputForm* activeFormWithFields() {
     else if (form->fields == nullptr)
         code = errNoFields;
     if (code == errOk) return form;
-    fail(code);
-    return nullptr;
+    return setToolkitError<InputForm*>(code, nullptr);
 }
 
 int formSetFieldHooks(HookFunction before, HookFunction after) {
@@ -352,7 +215,7 @@ int formSetFieldHooks(HookFunction before, HookFunction after) {
     if (form == nullptr) return toolkitError;
     form->fields->before = before;
     form->fields->after = after;
-    return fail(errOk);
+    return setToolkitError(errOk);
 }
 
 int formSetFieldMasked() {
@@ -363,5 +226,5 @@ int formSetFieldMasked() {
     form->current = form->fields;
     drawField(*form, 1, false);
     form->current = current;
-    return fail(errOk);
+    return setToolkitError(errOk);
 }

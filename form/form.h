@@ -62,3 +62,6 @@ int formSetFieldMasked();
 // Runs the newest form of the active window and frees it. 0 completed (every
 // destination holds its field's text), 1 abandoned; 4, 7, 19 before starting.
 int formRead();
+// Closes every window, freeing the forms left in them (a program or test
+// that stops in the middle of a form). Codes: 0.
+void formCloseAllWindows();

@@ -241,6 +241,5 @@ int formRead() {
         act(reader, key);
         reader.replacePending = reader.entered && reader.enteredReplace;
     }
-    toolkitError = static_cast<std::int16_t>(reader.result);
-    return reader.result;
+    return setToolkitError(reader.result);
 }

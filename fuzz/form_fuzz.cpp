@@ -236,6 +236,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         closeEverything();
         return 0;
     }
+    // An Esc or F10 among the input's keys ends the form before the checks
+    // and keys after it.
+    headlessDropScript();
 
     bool any = false;
     for (bool d : defined) any = any || d;

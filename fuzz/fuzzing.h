@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "form/internal.h"
+#include "base/scratchdir.h"
+#include "form/form.h"
 #include "toolkit/keys.h"
 #include "toolkit/window.h"
 
@@ -50,20 +51,11 @@ class ByteReader {
 // A private directory in $TMPDIR (or /tmp) that the process works in, so that
 // "qlconfig" and "CONFIG.HLP" are files of our own. Removed at exit.
 inline void enterScratchDirectory() {
-    static std::string path;
-    if (!path.empty()) return;
-    const char* base = std::getenv("TMPDIR");
-    path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quenlor-fuzz-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr || chdir(path.c_str()) != 0) {
+    static const ScratchDirectory dir("quenlor-fuzz");
+    if (!dir.ok()) {
         std::perror("quenlor fuzz: scratch directory");
         std::abort();
     }
-    std::atexit([] {
-        // Only our own two file names live there.
-        unlink((path + "/qlconfig").c_str());
-        unlink((path + "/CONFIG.HLP").c_str());
-        rmdir(path.c_str());
-    });
 }
 
 inline void writeWholeFile(const char* name, const std::string& bytes) {
@@ -127,11 +119,8 @@ inline KeyCode keyFromByte(std::uint8_t b) {
     return special[b % (sizeof special / sizeof special[0])];
 }
 
-// Closes every window, freeing the forms left in them, as the process would
-// on its way out after the key script ran dry in the middle of something.
+// As the process would on its way out after the key script ran dry in the
+// middle of something.
 inline void closeEverything() {
-    while (windowCount() > 0) {
-        while (windowFormSlot() != nullptr) freeForm();
-        windowClose();
-    }
+    formCloseAllWindows();
 }

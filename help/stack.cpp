@@ -11,7 +11,7 @@ void helpDefine(const char* fileName, KeyCode helpKey, std::uint8_t windowAttr,
                 std::uint8_t textAttr, std::uint8_t crossRefAttr, std::uint8_t barAttr,
                 HookFunction openHook) {
     if (setKeyHook(helpKey, helpShow, key::None) != errOk) {
-        toolkitError = errNoMemory;
+        setToolkitError(errNoMemory);
         return;
     }
     HelpDefinition& h = helpDefinition;
@@ -26,43 +26,31 @@ void helpDefine(const char* fileName, KeyCode helpKey, std::uint8_t windowAttr,
     h.crossRefAttr = mapAttribute(crossRefAttr);
     h.barAttr = mapAttribute(barAttr);
     h.openHook = openHook;
-    toolkitError = errOk;
+    setToolkitError(errOk);
 }
 
 int helpPushCategory(std::int16_t category) {
     HelpDefinition& h = helpDefinition;
-    if (!h.defined) {
-        toolkitError = errHelpUndefined;
-    } else if (h.stackTop >= static_cast<std::int16_t>(h.stack.size() - 1)) {
-        toolkitError = errHelpStackFull;
-    } else {
-        ++h.stackTop;
-        h.stack[static_cast<std::size_t>(h.stackTop)] = category;
-        toolkitError = errOk;
-    }
-    return toolkitError;
+    if (!h.defined) return setToolkitError(errHelpUndefined);
+    if (h.stackTop >= static_cast<std::int16_t>(h.stack.size() - 1))
+        return setToolkitError(errHelpStackFull);
+    ++h.stackTop;
+    h.stack[static_cast<std::size_t>(h.stackTop)] = category;
+    return setToolkitError(errOk);
 }
 
 int helpPushCurrent() {
-    if (!helpDefinition.defined) {
-        toolkitError = errHelpUndefined;
-        return toolkitError;
-    }
+    if (!helpDefinition.defined) return setToolkitError(errHelpUndefined);
     return helpPushCategory(currentHelpCategory);
 }
 
 int helpPop() {
     HelpDefinition& h = helpDefinition;
-    if (!h.defined) {
-        toolkitError = errHelpUndefined;
-    } else if (h.stackTop < 0) {
-        toolkitError = errHelpStackEmpty;
-    } else {
-        currentHelpCategory = h.stack[static_cast<std::size_t>(h.stackTop)];
-        --h.stackTop;
-        toolkitError = errOk;
-    }
-    return toolkitError;
+    if (!h.defined) return setToolkitError(errHelpUndefined);
+    if (h.stackTop < 0) return setToolkitError(errHelpStackEmpty);
+    currentHelpCategory = h.stack[static_cast<std::size_t>(h.stackTop)];
+    --h.stackTop;
+    return setToolkitError(errOk);
 }
 
 void helpReset() {

@@ -14,17 +14,10 @@ need_packages dpkg-dev
 
 # dialog is the comparison; without it its column is left out.
 dialog_args=()
-if ! command -v dialog >/dev/null && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-  echo "Installing dialog from Debian's packages"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends dialog >/dev/null \
-    || { apt-get update >/dev/null && DEBIAN_FRONTEND=noninteractive \
-           apt-get install -y --no-install-recommends dialog >/dev/null; } \
-    || echo "Could not install dialog" >&2
-fi
-if command -v dialog >/dev/null; then
+if want_packages dialog; then
   dialog_args=(--dialog "$(command -v dialog)" --help-text "$top/help/CONFIG.TXT")
 else
-  echo "dialog is missing (as root: apt-get install dialog); its column is skipped" >&2
+  echo "dialog's column is skipped" >&2
 fi
 
 package_flags

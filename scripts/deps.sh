@@ -8,18 +8,41 @@ need_packages() {
   command -v make >/dev/null || missing+=(make)
   dpkg -s libncurses-dev >/dev/null 2>&1 || missing+=(libncurses-dev)
   # Further needs are Debian package names (a program of that name counts too).
-  for p in "$@"; do
-    dpkg -s "$p" >/dev/null 2>&1 || command -v "$p" >/dev/null || missing+=("$p")
-  done
+  missing+=($(_missing_packages "$@"))
   [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    echo "Installing from Debian's packages: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" \
-      || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; } \
-      || { echo "Could not install: ${missing[*]}" >&2; exit 1; }
-  else
-    echo "Missing packages. Install them first, as root:" >&2
-    echo "  apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
+  _install_packages "${missing[@]}" && return 0
+  echo "Missing packages. Install them first, as root:" >&2
+  echo "  apt-get install ${missing[*]}" >&2
+  exit 1
+}
+
+# The same for what a script can do without: installs the packages (or
+# programs of that name) that are missing when it can; returns 1, with the
+# line to run said, when one is still missing.
+want_packages() {
+  local missing=($(_missing_packages "$@"))
+  [ ${#missing[@]} -eq 0 ] && return 0
+  _install_packages "${missing[@]}" && return 0
+  echo "Missing: ${missing[*]} (as root: apt-get install ${missing[*]})" >&2
+  return 1
+}
+
+# The names among the arguments that are neither an installed package nor a
+# program on the PATH.
+_missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || command -v "$p" >/dev/null || echo "$p"
+  done
+}
+
+# As root with apt-get: installs the packages, updating the lists once if the
+# first try fails.
+_install_packages() {
+  [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null || return 1
+  echo "Installing from Debian's packages: $*"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@" \
+    || { apt-get update && DEBIAN_FRONTEND=noninteractive \
+           apt-get install -y --no-install-recommends "$@"; } \
+    || { echo "Could not install: $*" >&2; return 1; }
 }

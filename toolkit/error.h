@@ -22,3 +22,16 @@ enum : std::int16_t {
     errHelpStackEmpty = 22,
     errNoInitialItem = 25,  // menuEnd: no item carries the initial tag
 };
+
+// The one way an operation reports: leaves the code in toolkitError and
+// returns it, or returns the operation's own result (a handle, a tag, a
+// character) where it has one.
+inline int setToolkitError(int code) {
+    toolkitError = static_cast<std::int16_t>(code);
+    return code;
+}
+template <typename Result>
+Result setToolkitError(int code, Result result) {
+    toolkitError = static_cast<std::int16_t>(code);
+    return result;
+}

@@ -1,6 +1,8 @@
 // The headless backend: a key script in place of the keyboard, the cells kept for tests.
 #include "toolkit/headless.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -17,6 +19,7 @@ namespace {
 struct ScriptStep {
     KeyCode code = key::None;
     std::function<void()> check;  // set for a check, empty for a key
+    std::source_location where;
 };
 
 std::deque<ScriptStep> script;
@@ -62,10 +65,19 @@ class HeadlessBackend final : public Backend {
     throw ProgramExit{code};
 }
 
+void abortOnUnreached(const std::vector<std::string>& where) {
+    std::fprintf(stderr, "headless script ended with checks never run:");
+    for (const std::string& w : where) std::fprintf(stderr, " %s", w.c_str());
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+UnreachedHandler unreachedHandler = abortOnUnreached;
+
 }  // namespace
 
 void headlessStart(bool monochrome) {
-    script.clear();
+    headlessEndScript();
     typedAhead.clear();
     delayed = 0;
     shows = 0;
@@ -76,26 +88,26 @@ void headlessStart(bool monochrome) {
     menusReset();
     keysReset();
     currentHelpCategory = 0;
-    toolkitError = errOk;
+    setToolkitError(errOk);
     installBackend(std::make_unique<HeadlessBackend>(monochrome));
     videoInit();
     setExitHandler(throwOnExit);
 }
 
 void headlessKeys(std::initializer_list<KeyCode> keys) {
-    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}});
+    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}, {}});
 }
 
 void headlessKeys(const std::vector<KeyCode>& keys) {
-    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}});
+    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}, {}});
 }
 
 void headlessType(std::string_view text) {
-    for (char c : text) script.push_back(ScriptStep{keyForChar(c), {}});
+    for (char c : text) script.push_back(ScriptStep{keyForChar(c), {}, {}});
 }
 
-void headlessCheck(std::function<void()> check) {
-    script.push_back(ScriptStep{key::None, std::move(check)});
+void headlessCheck(std::function<void()> check, std::source_location where) {
+    script.push_back(ScriptStep{key::None, std::move(check), where});
 }
 
 void headlessTypeAhead(std::initializer_list<KeyCode> keys) {
@@ -108,6 +120,32 @@ std::size_t headlessKeysLeft() {
         if (!step.check) ++keys;
     }
     return keys;
+}
+
+std::vector<std::string> headlessChecksLeft() {
+    std::vector<std::string> where;
+    for (const ScriptStep& step : script) {
+        if (!step.check) continue;
+        std::string file = step.where.file_name();
+        if (const std::size_t slash = file.rfind('/'); slash != std::string::npos)
+            file.erase(0, slash + 1);
+        where.push_back(file + ":" + std::to_string(step.where.line()));
+    }
+    return where;
+}
+
+void headlessEndScript() {
+    const std::vector<std::string> where = headlessChecksLeft();
+    script.clear();
+    if (!where.empty()) unreachedHandler(where);
+}
+
+void headlessDropScript() {
+    script.clear();
+}
+
+void setUnreachedHandler(UnreachedHandler handler) {
+    unreachedHandler = handler != nullptr ? handler : abortOnUnreached;
 }
 
 std::string screenRow(int row) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ struct ProgramExit {
 // Resets every piece of toolkit state (windows, menus, bindings, queue,
 // cursor, escapeAllowed, currentHelpCategory, useBiosOutput, the screen to
 // blanks in 0x07), installs a fresh headless backend, calls videoInit, and
-// installs an exit handler that throws ProgramExit.
+// installs an exit handler that throws ProgramExit. The script before it
+// ends as headlessEndScript ends it.
 void headlessStart(bool monochrome = false);
 
 // Keys typed on the keyboard, each arriving only when the reader asks.
@@ -31,13 +33,27 @@ void headlessKeys(std::initializer_list<KeyCode> keys);
 void headlessKeys(const std::vector<KeyCode>& keys);
 void headlessType(std::string_view text);  // keyForChar per character
 // A check that runs when the reader gets to this point of the script, before
-// it reads the next key; the screen then shows what the user would see.
-void headlessCheck(std::function<void()> check);
+// it reads the next key; the screen then shows what the user would see. A
+// check the program never reaches is a failure (headlessEndScript).
+void headlessCheck(std::function<void()> check,
+                   std::source_location where = std::source_location::current());
 // Keys already waiting in the keyboard buffer: read first, and thrown away by
 // discardTypeahead.
 void headlessTypeAhead(std::initializer_list<KeyCode> keys);
 // Keys of the script not yet read.
 std::size_t headlessKeysLeft();
+// Where the checks of the script not yet run were written ("file:line").
+std::vector<std::string> headlessChecksLeft();
+// The script is over: checks not run go to the unreached handler, then the
+// rest of the script is dropped. The test runner calls it after every test.
+void headlessEndScript();
+// Drops the rest of the script, checks included, without a word: for runs
+// that stop early by design (fuzz inputs, random soak sessions).
+void headlessDropScript();
+// Gets the places of the checks never run. The default prints them on
+// stderr and aborts; the test runner's makes them a test failure.
+using UnreachedHandler = void (*)(const std::vector<std::string>& where);
+void setUnreachedHandler(UnreachedHandler handler);
 
 // Row of the screen as 80 glyphs in UTF-8 (CP437 -> Unicode).
 std::string screenRow(int row);

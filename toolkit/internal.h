@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "backend.h"
+#include "screen.h"
 
 struct ScreenCursor {
     int row = 0;
@@ -31,6 +33,24 @@ bool activeWindowInside(WindowInside& inside);
 
 // The whole screen is shown at the next flush.
 void screenMarkPending();
+
+// The cells of a screen rectangle as they stood when saved, owned until it
+// goes; cells outside the screen are kept as blanks and never put back.
+class SavedArea {
+  public:
+    SavedArea() = default;
+    // False when the copy cannot be had (no memory); the area is then empty.
+    bool save(int top, int left, int rows, int columns);
+    // Puts every saved cell back where it came from.
+    void restore() const;
+    // Gives the saved cells a new attribute on the screen, characters kept.
+    void recolour(std::uint8_t attr) const;
+    bool empty() const { return !cells_; }
+
+  private:
+    std::unique_ptr<Cell[]> cells_;
+    int top_ = 0, left_ = 0, rows_ = 0, columns_ = 0;
+};
 
 // Back to the start-up state (headlessStart).
 void screenReset();

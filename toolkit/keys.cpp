@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <new>
 
 #include "toolkit/error.h"
 #include "toolkit/internal.h"
@@ -150,10 +151,15 @@ int setKeyHook(KeyCode code, HookFunction function, KeyCode passKey) {
             it->function = function;
             it->passKey = passKey;
         }
-        return toolkitError = errOk;
+        return setToolkitError(errOk);
     }
-    if (function != nullptr) list.push_back(KeyBinding{code, function, passKey});
-    return toolkitError = errOk;
+    if (function == nullptr) return setToolkitError(errOk);
+    try {
+        list.push_back(KeyBinding{code, function, passKey});
+    } catch (const std::bad_alloc&) {
+        return setToolkitError(errNoMemory);
+    }
+    return setToolkitError(errOk);
 }
 
 void keyQueuePut(KeyCode code) {

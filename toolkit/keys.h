@@ -69,7 +69,8 @@ std::string keyName(KeyCode code);
 KeyCode readKey();
 
 // Binds a key; a null function unbinds it (unbinding an unbound key does
-// nothing). passKey key::None passes nothing on. Codes: 0, 2.
+// nothing). passKey key::None passes nothing on. Codes: 0, 2 when there is
+// no memory for a new binding (the list is left as it was).
 int setKeyHook(KeyCode code, HookFunction function, KeyCode passKey);
 
 // The stuffed-key queue, first in first out.

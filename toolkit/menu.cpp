@@ -53,7 +53,6 @@ struct MenuState {
     int textPosition = 0;
     std::uint8_t itemAttr = 0x07;
     std::uint8_t letterAttr = 0x07;
-    std::uint8_t unavailableAttr = 0x07;
     std::uint8_t barAttr = 0x70;
 };
 
@@ -219,7 +218,7 @@ MenuRun::Outcome MenuRun::handle(KeyCode code) {
 int menuBegin(int top, int left, int bottom, int right, BorderType border, std::uint8_t borderAttr,
               std::uint8_t windowAttr, HookFunction openHook) {
     std::unique_ptr<MenuState> menu(new (std::nothrow) MenuState);
-    if (!menu) return toolkitError = errNoMemory;
+    if (!menu) return setToolkitError(errNoMemory);
     menu->ownWindow = true;
     menu->top = top;
     menu->left = left;
@@ -233,26 +232,26 @@ int menuBegin(int top, int left, int bottom, int right, BorderType border, std::
     menu->insideColumns = right - left - 1;
     menu->items.reserve(8);
     defining = std::move(menu);
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int menuBeginInWindow() {
     WindowInside inside;
-    if (!activeWindowInside(inside)) return toolkitError = errNoWindow;
+    if (!activeWindowInside(inside)) return setToolkitError(errNoWindow);
     std::unique_ptr<MenuState> menu(new (std::nothrow) MenuState);
-    if (!menu) return toolkitError = errNoMemory;
+    if (!menu) return setToolkitError(errNoMemory);
     menu->insideRows = inside.rows;
     menu->insideColumns = inside.columns;
     menu->items.reserve(8);
     defining = std::move(menu);
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int menuItem(int row, int column, std::string_view text, char selectionLetter, int tag,
              unsigned /*options*/, HookFunction select, KeyCode hotKey, std::int16_t helpCategory) {
-    if (!defining) return toolkitError = errMenuIncomplete;
+    if (!defining) return setToolkitError(errMenuIncomplete);
     if (row < 0 || row >= defining->insideRows || column < 0 || column >= defining->insideColumns) {
-        return toolkitError = errOutside;
+        return setToolkitError(errOutside);
     }
     MenuEntry entry;
     entry.row = row;
@@ -271,23 +270,22 @@ int menuItem(int row, int column, std::string_view text, char selectionLetter, i
     }
     defining->items.push_back(entry);
     defining->complete = false;
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int menuEnd(int initialTag, int type, int barWidth, int textPosition, std::uint8_t itemAttr,
-            std::uint8_t letterAttr, std::uint8_t unavailableAttr, std::uint8_t barAttr) {
-    if (!defining) return toolkitError = errMenuIncomplete;
+            std::uint8_t letterAttr, std::uint8_t /*unavailableAttr*/, std::uint8_t barAttr) {
+    if (!defining) return setToolkitError(errMenuIncomplete);
     MenuState& m = *defining;
     m.complete = false;
     const auto initial = std::find_if(m.items.begin(), m.items.end(),
                                       [&](const MenuEntry& e) { return e.tag == initialTag; });
-    if (initial == m.items.end()) return toolkitError = errNoInitialItem;
+    if (initial == m.items.end()) return setToolkitError(errNoInitialItem);
     m.initial = static_cast<int>(initial - m.items.begin());
     m.type = type;
     m.textPosition = textPosition < 0 ? 0 : textPosition;
     m.itemAttr = itemAttr;
     m.letterAttr = letterAttr;
-    m.unavailableAttr = unavailableAttr;
     m.barAttr = barAttr;
     for (MenuEntry& entry : m.items) {
         entry.width = barWidth > 0 ? barWidth : static_cast<int>(entry.text.size());
@@ -301,34 +299,28 @@ int menuEnd(int initialTag, int type, int barWidth, int textPosition, std::uint8
         return x.row != y.row ? x.row < y.row : x.column < y.column;
     });
     m.complete = true;
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int menuGet() {
     const std::unique_ptr<MenuState> menu = std::move(defining);
-    if (!menu || !menu->complete) return toolkitError = errMenuIncomplete, -1;
+    if (!menu || !menu->complete) return setToolkitError(errMenuIncomplete, -1);
     MenuState& m = *menu;
 
     WindowInside area;
-    std::unique_ptr<Cell[]> beneath;
+    SavedArea beneath;
     if (m.ownWindow) {
         if (windowOpen(m.top, m.left, m.bottom, m.right, m.border, m.borderAttr, m.windowAttr) ==
             0) {
-            return toolkitError = errNoMemory, -1;
+            return setToolkitError(errNoMemory, -1);
         }
         activeWindowInside(area);
         if (m.openHook != nullptr) m.openHook();
     } else {
-        if (!activeWindowInside(area)) return toolkitError = errNoWindow, -1;
+        if (!activeWindowInside(area)) return setToolkitError(errNoWindow, -1);
         // The items go back to what stood there once the menu ends.
-        beneath.reset(new (std::nothrow) Cell[static_cast<std::size_t>(area.rows * area.columns)]);
-        if (!beneath) return toolkitError = errNoMemory, -1;
-        for (int row = 0; row < area.rows; ++row) {
-            for (int column = 0; column < area.columns; ++column) {
-                beneath[static_cast<std::size_t>(row * area.columns + column)] =
-                    screenCell(area.top + row, area.left + column);
-            }
-        }
+        if (!beneath.save(area.top, area.left, area.rows, area.columns))
+            return setToolkitError(errNoMemory, -1);
     }
 
     MenuRun run(m, area);
@@ -337,19 +329,12 @@ int menuGet() {
     MenuRun::Outcome outcome = MenuRun::GoOn;
     while (outcome == MenuRun::GoOn) outcome = run.handle(readKey());
 
-    if (m.ownWindow) {
+    if (m.ownWindow)
         windowClose();
-    } else {
-        for (int row = 0; row < area.rows; ++row) {
-            for (int column = 0; column < area.columns; ++column) {
-                const Cell cell = beneath[static_cast<std::size_t>(row * area.columns + column)];
-                screenPut(area.top + row, area.left + column, cell.ch, cell.attr);
-            }
-        }
-    }
-    if (outcome == MenuRun::Escaped) return toolkitError = errEscape, -1;
-    toolkitError = errOk;
-    return run.chosenTag();
+    else
+        beneath.restore();
+    if (outcome == MenuRun::Escaped) return setToolkitError(errEscape, -1);
+    return setToolkitError(errOk, run.chosenTag());
 }
 
 MenuStateSaved menuSetAside() {

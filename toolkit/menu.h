@@ -24,12 +24,15 @@ int menuBegin(int top, int left, int bottom, int right, BorderType border,
 // Starts a definition that uses the active window as its area.
 int menuBeginInWindow();
 // Adds an item at an inside position. The text is referred to, not copied,
-// and must stay valid until menuGet returns.
+// and must stay valid until menuGet returns. Every item can be chosen: no
+// option makes one unavailable, so the options are taken and not used.
 int menuItem(int row, int column, std::string_view text, char selectionLetter, int tag,
              unsigned options, HookFunction select, KeyCode hotKey, std::int16_t helpCategory);
 // Completes the definition. The bar width is cut to the inside width; bar
-// width 0 makes the bar as wide as the item's text. Leaves 25 and the
-// definition incomplete when no item carries the initial tag.
+// width 0 makes the bar as wide as the item's text. The unavailable
+// attribute is taken for the sake of callers and never shown, since no item
+// can be unavailable. Leaves 25 and the definition incomplete when no item
+// carries the initial tag.
 int menuEnd(int initialTag, int type, int barWidth, int textPosition, std::uint8_t itemAttr,
             std::uint8_t letterAttr, std::uint8_t unavailableAttr, std::uint8_t barAttr);
 // Shows and runs the menu. Returns the chosen tag with toolkitError 0, or -1

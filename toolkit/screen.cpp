@@ -1,6 +1,8 @@
 // The "video memory": every toolkit write lands here, and the backend shows it.
 #include "toolkit/screen.h"
 
+#include <new>
+
 #include "toolkit/error.h"
 #include "toolkit/internal.h"
 #include "toolkit/video.h"
@@ -58,6 +60,41 @@ void screenFlush() {
 
 void screenMarkPending() {
     pending = true;
+}
+
+bool SavedArea::save(int top, int left, int rows, int columns) {
+    cells_.reset();
+    if (rows <= 0 || columns <= 0) return true;
+    cells_.reset(new (std::nothrow) Cell[static_cast<std::size_t>(rows * columns)]);
+    if (!cells_) return false;
+    top_ = top;
+    left_ = left;
+    rows_ = rows;
+    columns_ = columns;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column)
+            cells_[static_cast<std::size_t>(row * columns + column)] =
+                screenCell(top + row, left + column);
+    }
+    return true;
+}
+
+void SavedArea::restore() const {
+    if (!cells_) return;
+    for (int row = 0; row < rows_; ++row) {
+        for (int column = 0; column < columns_; ++column) {
+            const Cell cell = cells_[static_cast<std::size_t>(row * columns_ + column)];
+            screenPut(top_ + row, left_ + column, cell.ch, cell.attr);
+        }
+    }
+}
+
+void SavedArea::recolour(std::uint8_t attr) const {
+    if (!cells_) return;
+    for (int row = 0; row < rows_; ++row) {
+        for (int column = 0; column < columns_; ++column)
+            screenPutAttr(top_ + row, left_ + column, attr);
+    }
 }
 
 void screenReset() {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "base/fdio.h"
 #include "toolkit/backend.h"
 #include "toolkit/cp437.h"
 #include "toolkit/decoder.h"
@@ -71,16 +72,6 @@ std::uint64_t nowMs() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
            static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
-}
-
-void writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 // A terminfo string capability, or null when the terminal has none.

@@ -28,12 +28,6 @@ constexpr Glyphs borderGlyphs[] = {
     {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},          // blank
 };
 
-struct SavedCell {
-    std::int16_t row;
-    std::int16_t column;
-    Cell cell;
-};
-
 struct Window {
     int handle = 0;
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -42,9 +36,10 @@ struct Window {
     int cursorRow = 0;
     int cursorColumn = 0;
     InputForm* form = nullptr;
-    std::unique_ptr<Cell[]> beneath;      // the outer rectangle, row by row
-    std::unique_ptr<SavedCell[]> shadow;  // the shadow's cells as they were
-    int shadowCells = 0;
+    SavedArea beneath;  // the outer rectangle
+    // The shadow's cells as they were: the two columns on the right, the row below.
+    SavedArea shadowRight, shadowBelow;
+    bool shadowSaved = false;
 
     int rows() const { return bottom - top - 1; }
     int columns() const { return right - left - 1; }
@@ -108,16 +103,15 @@ bool insideHas(const Window& w, int row, int column) {
 int windowOpen(int top, int left, int bottom, int right, BorderType border, std::uint8_t borderAttr,
                std::uint8_t windowAttr) {
     const auto type = static_cast<unsigned>(border);
-    if (type > static_cast<unsigned>(BorderType::Blank)) return toolkitError = errBadBorder, 0;
+    if (type > static_cast<unsigned>(BorderType::Blank)) return setToolkitError(errBadBorder, 0);
     if (bottom - top < 2 || right - left < 2 || top < 0 || left < 0 || bottom >= screenRows ||
         right >= screenColumns) {
-        return toolkitError = errOutside, 0;
+        return setToolkitError(errOutside, 0);
     }
     std::unique_ptr<Window> w(new (std::nothrow) Window);
-    if (!w) return toolkitError = errNoMemory, 0;
-    const int cells = (bottom - top + 1) * (right - left + 1);
-    w->beneath.reset(new (std::nothrow) Cell[static_cast<std::size_t>(cells)]);
-    if (!w->beneath) return toolkitError = errNoMemory, 0;
+    if (!w) return setToolkitError(errNoMemory, 0);
+    if (!w->beneath.save(top, left, bottom - top + 1, right - left + 1))
+        return setToolkitError(errNoMemory, 0);
     if (stack.size() == stack.capacity()) {
         stack.reserve(stack.size() + 8);  // never throws at these sizes
     }
@@ -130,11 +124,6 @@ int windowOpen(int top, int left, int bottom, int right, BorderType border, std:
     if (++lastHandle <= 0) lastHandle = 1;
     w->handle = lastHandle;
 
-    int i = 0;
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column)
-            w->beneath[i++] = screenCell(row, column);
-    }
     const Glyphs& g = borderGlyphs[type];
     for (int column = left + 1; column < right; ++column) {
         screenPut(top, column, g.top, borderAttr);
@@ -153,26 +142,17 @@ int windowOpen(int top, int left, int bottom, int right, BorderType border, std:
 
     const int handle = w->handle;
     stack.push_back(std::move(w));
-    toolkitError = errOk;
-    return handle;
+    return setToolkitError(errOk, handle);
 }
 
 int windowClose() {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
-    for (int i = w->shadowCells - 1; i >= 0; --i) {
-        const SavedCell& saved = w->shadow[static_cast<std::size_t>(i)];
-        screenPut(saved.row, saved.column, saved.cell.ch, saved.cell.attr);
-    }
-    int i = 0;
-    for (int row = w->top; row <= w->bottom; ++row) {
-        for (int column = w->left; column <= w->right; ++column) {
-            const Cell cell = w->beneath[static_cast<std::size_t>(i++)];
-            screenPut(row, column, cell.ch, cell.attr);
-        }
-    }
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    w->shadowBelow.restore();
+    w->shadowRight.restore();
+    w->beneath.restore();
     stack.pop_back();
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowCount() {
@@ -181,7 +161,7 @@ int windowCount() {
 
 int windowTitle(std::string_view text, TitlePosition position, std::uint8_t attr) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
+    if (w == nullptr) return setToolkitError(errNoWindow);
     const int length = static_cast<int>(text.size());
     int column;
     switch (position) {
@@ -196,30 +176,30 @@ int windowTitle(std::string_view text, TitlePosition position, std::uint8_t attr
             break;
     }
     borderText(*w, w->top, column, text, attr);
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowBorderMessage(std::string_view text, bool onBottom, int offset, std::uint8_t attr) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
+    if (w == nullptr) return setToolkitError(errNoWindow);
     borderText(*w, onBottom ? w->bottom : w->top, w->left + offset, text, attr);
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowPrint(int row, int column, std::uint8_t attr, std::string_view text) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
-    if (!insideHas(*w, row, column)) return toolkitError = errOutside;
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    if (!insideHas(*w, row, column)) return setToolkitError(errOutside);
     for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < w->columns(); ++i) {
         screenPut(w->top + 1 + row, w->left + 1 + column + static_cast<int>(i),
                   static_cast<std::uint8_t>(text[i]), attr);
     }
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowCenter(int row, std::uint8_t attr, std::string_view text) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
+    if (w == nullptr) return setToolkitError(errNoWindow);
     int column = (w->columns() - static_cast<int>(text.size())) / 2;
     if (column < 0) column = 0;
     return windowPrint(row, column, attr, text);
@@ -227,7 +207,7 @@ int windowCenter(int row, std::uint8_t attr, std::string_view text) {
 
 int windowPuts(std::string_view text) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
+    if (w == nullptr) return setToolkitError(errNoWindow);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto ch = static_cast<std::uint8_t>(text[i]);
         switch (ch) {
@@ -260,82 +240,72 @@ int windowPuts(std::string_view text) {
         }
     }
     placeScreenCursor(*w);
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowTextAttr(std::uint8_t attr) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
+    if (w == nullptr) return setToolkitError(errNoWindow);
     w->textAttr = mapAttribute(attr);
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowClear(std::uint8_t attr) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
+    if (w == nullptr) return setToolkitError(errNoWindow);
     for (int row = w->top + 1; row < w->bottom; ++row) {
         for (int column = w->left + 1; column < w->right; ++column)
             screenPut(row, column, ' ', attr);
     }
     w->cursorRow = 0;
     w->cursorColumn = 0;
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowSetCursor(int row, int column) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
-    if (!insideHas(*w, row, column)) return toolkitError = errOutside;
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    if (!insideHas(*w, row, column)) return setToolkitError(errOutside);
     w->cursorRow = row;
     w->cursorColumn = column;
     placeScreenCursor(*w);
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowPrintChar(int row, int column, std::uint8_t attr, char ch) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
-    if (!insideHas(*w, row, column)) return toolkitError = errOutside;
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    if (!insideHas(*w, row, column)) return setToolkitError(errOutside);
     screenPut(w->top + 1 + row, w->left + 1 + column, static_cast<std::uint8_t>(ch), attr);
-    return toolkitError = errOk;
+    return setToolkitError(errOk);
 }
 
 int windowShadow(std::uint8_t attr) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow;
+    if (w == nullptr) return setToolkitError(errNoWindow);
     // The first shadow saved what lies beneath; a second one only recolours.
-    if (!w->shadow) {
-        const int most = 2 * (w->bottom - w->top) + (w->right - w->left + 1);
-        w->shadow.reset(new (std::nothrow) SavedCell[static_cast<std::size_t>(most)]);
-        if (!w->shadow) return toolkitError = errNoMemory;
-        auto keep = [&](int row, int column) {
-            if (row < 0 || row >= screenRows || column < 0 || column >= screenColumns) return;
-            w->shadow[static_cast<std::size_t>(w->shadowCells++)] = {
-                static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
-                screenCell(row, column)};
-        };
-        for (int row = w->top + 1; row <= w->bottom; ++row) {
-            keep(row, w->right + 1);
-            keep(row, w->right + 2);
+    if (!w->shadowSaved) {
+        if (!w->shadowRight.save(w->top + 1, w->right + 1, w->bottom - w->top, 2) ||
+            !w->shadowBelow.save(w->bottom + 1, w->left + 2, 1, w->right - w->left + 1)) {
+            w->shadowRight = SavedArea();
+            w->shadowBelow = SavedArea();
+            return setToolkitError(errNoMemory);
         }
-        for (int column = w->left + 2; column <= w->right + 2; ++column)
-            keep(w->bottom + 1, column);
+        w->shadowSaved = true;
     }
-    for (int i = 0; i < w->shadowCells; ++i) {
-        const SavedCell& saved = w->shadow[static_cast<std::size_t>(i)];
-        screenPutAttr(saved.row, saved.column, attr);
-    }
-    return toolkitError = errOk;
+    w->shadowRight.recolour(attr);
+    w->shadowBelow.recolour(attr);
+    return setToolkitError(errOk);
 }
 
 char windowGetChoice(std::string_view choices, char defaultChoice) {
     Window* w = active();
-    if (w == nullptr) return toolkitError = errNoWindow, 0;
+    if (w == nullptr) return setToolkitError(errNoWindow, char{0});
     placeScreenCursor(*w);
     for (;;) {
         const KeyCode code = readKey();
         char chosen = 0;
-        if (code == key::Esc && escapeAllowed) return toolkitError = errEscape, 0;
+        if (code == key::Esc && escapeAllowed) return setToolkitError(errEscape, char{0});
         if (code == key::Enter) {
             chosen = defaultChoice;
         } else {
@@ -352,12 +322,11 @@ char windowGetChoice(std::string_view choices, char defaultChoice) {
         }
         // The window may have changed under a key binding; echo in the one now active.
         w = active();
-        if (w == nullptr) return toolkitError = errNoWindow, 0;
+        if (w == nullptr) return setToolkitError(errNoWindow, char{0});
         chosen = static_cast<char>(std::toupper(static_cast<unsigned char>(chosen)));
         screenPut(w->top + 1 + w->cursorRow, w->left + 1 + w->cursorColumn,
                   static_cast<std::uint8_t>(chosen), w->textAttr);
-        toolkitError = errOk;
-        return chosen;
+        return setToolkitError(errOk, chosen);
     }
 }
 

@@ -7,7 +7,7 @@ target_link_libraries(quenlor_screenshot PUBLIC quenlor_toolkit)
 
 add_library(quenlor_screenshots STATIC ${CMAKE_CURRENT_LIST_DIR}/screenshots.cpp)
 target_compile_options(quenlor_screenshots PRIVATE ${QUENLOR_WARNINGS})
-target_link_libraries(quenlor_screenshots PUBLIC quenlor_screenshot quenlor_editor)
+target_link_libraries(quenlor_screenshots PUBLIC quenlor_screenshot quenlor_editor quenlor_headless)
 
 add_executable(quenlor-screenshots ${CMAKE_CURRENT_LIST_DIR}/screenshots-main.cpp)
 target_compile_options(quenlor-screenshots PRIVATE ${QUENLOR_WARNINGS})

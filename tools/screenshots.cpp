@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/scratchdir.h"
 #include "config/config.h"
 #include "editor/editor.h"
-#include "form/internal.h"
+#include "form/form.h"
 #include "help/help.h"
 #include "toolkit/headless.h"
 #include "toolkit/keys.h"
@@ -26,15 +27,11 @@ std::string capture() {
 // runs out and the session is wound up as the process would end.
 Picture session(const std::string& name, const std::string& helpFile,
                 const std::function<void(std::string&)>& script) {
-    namespace fs = std::filesystem;
-    char pattern[] = "/tmp/quenlor-screens-XXXXXX";
-    const fs::path oldDir = fs::current_path();
     Picture picture{name, {}};
-    if (mkdtemp(pattern) == nullptr) return picture;
-    const fs::path dir = pattern;
+    const ScratchDirectory dir("quenlor-screens");
+    if (!dir.ok()) return picture;
     std::error_code ignored;
-    fs::copy_file(helpFile, dir / "CONFIG.HLP", ignored);
-    fs::current_path(dir);
+    std::filesystem::copy_file(helpFile, "CONFIG.HLP", ignored);
 
     headlessStart();
     resetHostConfig();
@@ -46,15 +43,9 @@ Picture session(const std::string& name, const std::string& helpFile,
     } catch (const KeyScriptExhausted&) {
     } catch (const ProgramExit&) {
     }
-    while (windowCount() > 0) {
-        while (windowFormSlot() != nullptr) freeForm();
-        windowClose();
-    }
+    formCloseAllWindows();
     keyBindingsReinstate({});
     helpReset();
-
-    fs::current_path(oldDir);
-    fs::remove_all(dir, ignored);
     return picture;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scratchdir.h"
 #include "config/config.h"
 
 using namespace std::string_literals;
@@ -123,25 +124,12 @@ class ConfigFile : public testing::Test {
   protected:
     void SetUp() override {
         resetHostConfig();
-        const char* tmp = std::getenv("TMPDIR");
-        dir_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qlconfig-test.XXXXXX";
-        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-        char* cwd = getcwd(nullptr, 0);
-        ASSERT_NE(cwd, nullptr);
-        home_ = cwd;
-        std::free(cwd);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(dir_.ok());
     }
-    void TearDown() override {
-        EXPECT_EQ(chdir(home_.c_str()), 0);
-        chmod(dir_.c_str(), 0700);
-        std::filesystem::remove_all(dir_);
-        resetHostConfig();
-    }
+    void TearDown() override { resetHostConfig(); }
 
   private:
-    std::string dir_;
-    std::string home_;
+    ScratchDirectory dir_{"qlconfig-test"};
 };
 
 // ---- the exact bytes of written files, and reading them back ----

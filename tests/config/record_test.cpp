@@ -1,4 +1,6 @@
-// The record's start state, the choice tables and the two text helpers.
+// Resetting the record, the choice tables and the two text helpers. What
+// the defaults are shows in the editor's tests: the file a new configuration
+// writes and the fields as the form pads them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,34 +11,6 @@
 
 namespace {
 
-TEST(HostConfigDefaults, StartStateAndDefaultModemString) {
-    resetHostConfig();
-    const HostConfig& c = hostConfig;
-    EXPECT_STREQ(c.modemInit, "");  // given only when no file is read
-    EXPECT_STREQ(c.commPort, "COM1:");
-    EXPECT_STREQ(c.portAddress, "");
-    EXPECT_STREQ(c.irq, "");
-    EXPECT_STREQ(c.baudRate, "1200  ");
-    EXPECT_STREQ(c.autobaudMode, "Autobaud ");
-    EXPECT_STREQ(c.answerText, " * * * Quenlor 6.0 At Your Service * * *");
-    EXPECT_STREQ(c.ringMethod, "Regular");
-    EXPECT_STREQ(c.ringCount, "0");
-    EXPECT_STREQ(c.callbackNumber, "");
-    EXPECT_STREQ(c.dialMode, "Tone  ");
-    EXPECT_STREQ(c.programLine1, "");
-    EXPECT_STREQ(c.programLine2, "");
-    EXPECT_STREQ(c.trueRingDetect, "No  ");
-
-    // The password is a build setting: a word of at most 20 characters.
-    const std::string password = c.systemPassword;
-    EXPECT_FALSE(password.empty());
-    EXPECT_LE(password.size(), 20u);
-    EXPECT_EQ(password.find(' '), std::string::npos);
-
-    setDefaultModemInit();
-    EXPECT_STREQ(hostConfig.modemInit, "ATM0Q0E0V1H0S2=255S10=30S0=0");
-}
-
 TEST(HostConfigDefaults, ResetUndoesEdits) {
     resetHostConfig();
     const HostConfig fresh = hostConfig;
@@ -45,6 +19,7 @@ TEST(HostConfigDefaults, ResetUndoesEdits) {
     std::strcpy(hostConfig.systemPassword, "X");
     resetHostConfig();
     EXPECT_EQ(std::memcmp(&hostConfig, &fresh, sizeof fresh), 0);
+    EXPECT_STREQ(hostConfig.modemInit, "");  // the default string comes only without a file
 }
 
 std::vector<std::string> texts(const ChoiceList& list) {

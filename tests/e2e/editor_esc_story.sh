@@ -8,7 +8,7 @@ printf '%s\r\n' "ATDT" "COM2:9600" "Autobaud  " "Hi" "OPEN" B2 Y T "5551234" "BB
     "No   " >"$dir/qlconfig"
 cp "$dir/qlconfig" "$dir/before"
 
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Modem Initialization String:"
 e2e_wait_for "5551234"
 e2e_type "XYZ"

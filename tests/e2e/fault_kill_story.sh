@@ -2,7 +2,6 @@
 # Killed with SIGKILL at any moment between Y and the end of the pause after
 # writing, the editor leaves "qlconfig" either exactly the old file or exactly
 # the new one, never a mix. FAULT_KILL_RUNS sets the number of runs.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 
 runs=${FAULT_KILL_RUNS:-30}
@@ -20,7 +19,7 @@ for run in $(seq 1 "$runs"); do
         1) delay=$((RANDOM % 40)) ;;
         *) delay=$((RANDOM % 1200)) ;;
     esac
-    e2e_start -d "$dir" "$QUENLOR_BIN R"
+    e2e_start -d "$dir" "$(e2e_editor R)"
     e2e_wait_for "ATZ"
     e2e_type "Q"
     e2e_wait_for "QTZ"

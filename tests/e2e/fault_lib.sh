@@ -1,6 +1,8 @@
-# Helpers of the fault stories, on top of lib.sh (source lib.sh first).
+# Helpers of the fault stories, on top of lib.sh, which it sources.
 #
-#   fault_old_file DIR          writes the known old "qlconfig" into DIR
+# Source it at the top of a story:   . "$(dirname "$0")/fault_lib.sh"
+#
+#   fault_old_file DIR          e2e_old_file: the known old "qlconfig" in DIR
 #   fault_new_file              prints the file the editor writes from it after
 #                               "Q" is typed over the modem string's first letter
 #   fault_to_confirmation       from the form: F10, up to the confirmation
@@ -13,17 +15,19 @@
 #                               the editor with ARGS after PREFIX, with core
 #                               dumps off, any "ulimit" given in FAULT_LIMIT,
 #                               and its stderr on the pane, where the user
-#                               reads it (a file would trip a size limit)
+#                               reads it (a file would trip a size limit);
+#                               PREFIX is words of a command line, the editor
+#                               and ARGS are quoted
 #   fault_editor_gone           fails if the editor's screen is still shown
 #   fault_wait_screen FILE [S]  waits until the pane, colours included, is
 #                               exactly FILE (made by e2e_screen_colours)
 
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 FAULT_USER=nobody
 
 fault_old_file() {
-    printf '%s\r\n' "ATZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  " \
-        >"$1/qlconfig"
-    cp "$1/qlconfig" "$E2E_DIR/qlconfig.old"
+    e2e_old_file "$1"
 }
 
 fault_new_file() {
@@ -38,8 +42,7 @@ fault_to_confirmation() {
 }
 
 fault_same_file() {
-    cmp -s "$E2E_DIR/qlconfig.old" "$1/qlconfig" ||
-        e2e_fail "qlconfig changed: $(od -c "$1/qlconfig" 2>&1 | head -5)"
+    e2e_old_file_kept "$1"
 }
 
 fault_no_temporary() {
@@ -60,10 +63,10 @@ fault_unprivileged() {
 fault_command() {
     local prefix=$1
     shift
-    # One word for e2e_start's exec: a shell that sets the limits, then execs
-    # the editor, so that its pid stays the editor's.
-    printf "sh -c 'ulimit -c 0; %s exec %s \"\$0\" \"\$@\" 2>&1' %s %s" \
-        "${FAULT_LIMIT:+$FAULT_LIMIT;}" "$prefix" "$QUENLOR_BIN" "$*"
+    # One command for e2e_start's exec: a shell that sets the limits, then
+    # execs the editor, so that its pid stays the editor's.
+    local script="ulimit -c 0; ${FAULT_LIMIT:+$FAULT_LIMIT; }exec ${prefix:+$prefix }\"\$0\" \"\$@\" 2>&1"
+    printf 'sh -c %s %s' "$(e2e_quote "$script")" "$(e2e_editor "$@")"
 }
 
 # The pane's lines that are not blank.

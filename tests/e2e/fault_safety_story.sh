@@ -3,9 +3,8 @@
 # bytes reach the screen as CP437 glyphs and never the terminal raw: every
 # byte the editor writes is recorded (script(1) between tmux and the editor)
 # and searched for the hostile sequences.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
-command -v script >/dev/null 2>&1 || { echo "SKIP: script(1) is not installed"; exit 0; }
+e2e_need script
 
 dir=$(e2e_tmpdir)
 esc=$'\e' bel=$'\a'
@@ -33,7 +32,7 @@ cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
 record() {
     rm -f "$E2E_DIR/bytes"
     e2e_start -d "$dir" -e LC_ALL="$1" \
-        "script -q -e -c '$QUENLOR_BIN $2' $E2E_DIR/bytes"
+        "script -q -e -c $(e2e_quote "$(e2e_editor $2)") $(e2e_quote "$E2E_DIR/bytes")"
     e2e_wait_for "Modem Initialization String:"
     e2e_wait_for "Lock Port"
     e2e_screen >"$E2E_DIR/screen"

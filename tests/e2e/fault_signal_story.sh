@@ -3,7 +3,6 @@
 # pick-list, the COM port dialog, help, the pause after writing) with the
 # terminal as it was before the start and the conventional status; "qlconfig"
 # is untouched, or whole and new once it has been written.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 
 dir=$(e2e_tmpdir)

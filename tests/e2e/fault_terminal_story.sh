@@ -2,7 +2,6 @@
 # The terminal the editor is given: shrunk to 60 x 20 and grown back it draws
 # the whole screen again, also what changed while it was small; too small at
 # the start, or no terminal at all, it says so in one line and exits 1.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
 
@@ -11,7 +10,7 @@ fault_old_file "$dir"
 title="[ Extended Comm Port Specification ]"
 
 echo "== the port dialog as it looks without any resizing"
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_send Enter
 e2e_wait_for "COM4:"
@@ -22,7 +21,7 @@ e2e_screen >"$E2E_DIR/dialog.text"
 e2e_stop
 
 echo "== the dialog opened while the terminal is 60 x 20, then grown back"
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_send Enter
 e2e_wait_for "COM4:"
@@ -56,7 +55,7 @@ e2e_stop
 
 echo "== too small at the start"
 for size in 79x25 80x24 60x20; do
-    e2e_start -s "$size" -d "$dir" "$QUENLOR_BIN R"
+    e2e_start -s "$size" -d "$dir" "$(e2e_editor R)"
     e2e_expect_status 1
     e2e_expect_eq "$size: message" "$(e2e_stderr)" \
         "quenlor-config: the terminal is $size; it needs to be at least 80x25"
@@ -68,7 +67,7 @@ done
 
 echo "== no terminal"
 for redirect in "</dev/null:input" ">/dev/null:output"; do
-    e2e_start -d "$dir" "$QUENLOR_BIN R ${redirect%:*}"
+    e2e_start -d "$dir" "$(e2e_editor R) ${redirect%:*}"
     e2e_expect_status 1
     e2e_expect_eq "${redirect%:*}: message" "$(e2e_stderr)" \
         "quenlor-config: standard ${redirect#*:} is not a terminal"

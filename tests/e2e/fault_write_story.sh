@@ -2,7 +2,6 @@
 # A write of "qlconfig" that fails: the old file stays byte for byte, no
 # temporary file is left, one clear line says why, the terminal is given back
 # and the exit status is 1.
-. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/fault_lib.sh"
 
 # The unprivileged user must reach the directories under test.
@@ -15,6 +14,7 @@ cases=(
     "directory without write permission||unprivileged|Permission denied"
     "read-only qlconfig||unprivileged|Permission denied"
 )
+skipped=()
 for case in "${cases[@]}"; do
     IFS='|' read -r name limit who reason <<<"$case"
     echo "== $name"
@@ -22,6 +22,7 @@ for case in "${cases[@]}"; do
     if [ "$who" = unprivileged ]; then
         if [ "$user" = none ]; then
             echo "SKIP: $name: running as root and cannot run the editor as another user"
+            skipped+=("$name")
             continue
         fi
         prefix=$user
@@ -53,4 +54,6 @@ for case in "${cases[@]}"; do
     e2e_stop
 done
 
+# The cases that ran passed; the story still counts as skipped, not passed.
+[ ${#skipped[@]} -eq 0 ] || e2e_skip "not run: ${skipped[*]}"
 e2e_pass

@@ -5,11 +5,9 @@
 
 dir=$(e2e_tmpdir)
 cp "$QUENLOR_BUILD/CONFIG.HLP" "$dir/CONFIG.HLP" || e2e_fail "the build made no CONFIG.HLP"
-printf '%s\r\n' "ATZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  " \
-    >"$dir/qlconfig"
-cp "$dir/qlconfig" "$dir/before"
+e2e_old_file "$dir"
 
-e2e_start -d "$dir" "$QUENLOR_BIN R"
+e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Modem Initialization String:"
 
 # The modem field's help, two pages.
@@ -63,5 +61,5 @@ e2e_wait_gone "│ Autobaud"
 e2e_send Escape
 e2e_expect_status 0
 e2e_stty_same
-cmp "$dir/before" "$dir/qlconfig" || e2e_fail "qlconfig changed"
+e2e_old_file_kept "$dir"
 e2e_pass

@@ -53,7 +53,7 @@ grep -qF "$usage" "$E2E_DIR/quenlor-config.txt" || e2e_fail "the page lacks the 
 echo "== the installed editor with the installed help, in a host directory"
 host=$(e2e_tmpdir)
 cp "$share/CONFIG.HLP" "$host/"
-e2e_start -d "$host" "$editor"
+e2e_start -d "$host" "$(e2e_quote "$editor")"
 e2e_wait_for "Cannot find the file QLCONFIG."
 e2e_send Enter
 e2e_wait_for "Modem Initialization String:"

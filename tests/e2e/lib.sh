@@ -2,10 +2,26 @@
 # tmux server, keys in through send-keys, the screen out through capture-pane.
 #
 # Source it at the top of a story:   . "$(dirname "$0")/lib.sh"
-# Sourcing skips the story (prints SKIP, exits 0) when tmux is missing, makes
-# E2E_DIR (a fresh private directory, removed at exit) and arranges for the
-# tmux server to be killed at exit whatever happens.
+# Sourcing it again does nothing. Sourcing skips the story (e2e_skip) when
+# tmux is missing, makes E2E_DIR (a fresh private directory, removed at
+# exit) and arranges for the tmux server to be killed at exit whatever
+# happens.
 #
+#   e2e_skip REASON               prints SKIP and REASON and exits 77, which
+#                                 ctest reports as skipped, never as passed
+#   e2e_need COMMAND...           e2e_skip unless every COMMAND is installed
+#   e2e_quote WORD...             prints the WORDs quoted for a POSIX shell,
+#                                 blank-separated: the one way a story puts a
+#                                 path or an argument into a command line
+#   e2e_editor ARG...             prints the command line that runs the
+#                                 editor (QUENLOR_BIN) with ARGs, quoted
+#   e2e_old_file DIR              writes the known old "qlconfig" (COM1 at
+#                                 2400, locked, Long Ring 3, pulse, true ring
+#                                 Yes) into DIR; a copy stays in
+#                                 $E2E_DIR/qlconfig.old
+#   e2e_old_file_kept DIR         fails unless DIR/qlconfig is still that file
+#   e2e_default_password          prints the password a new configuration
+#                                 proposes: the build's setting
 #   e2e_tmpdir                    prints a new empty directory inside E2E_DIR
 #   e2e_start [options] COMMAND   starts COMMAND in a new tmux session
 #       -s COLSxROWS    size of the pane (default 80x25)
@@ -14,7 +30,7 @@
 #                       runs with LC_ALL=C.UTF-8 and TERM=tmux-256color and
 #                       without NO_COLOR unless given here.
 #     COMMAND is one simple shell command (program, arguments, redirections,
-#     e.g. "$QUENLOR_BIN R </dev/null"); it is exec'd, so e2e_signal reaches
+#     e.g. "$(e2e_editor R) </dev/null"); it is exec'd, so e2e_signal reaches
 #     the program itself. `stty -a` of the pane is saved before it starts and
 #     after it ends, and the pane stays after exit so its status can be read.
 #     Only one session at a time: call e2e_stop before starting another.
@@ -57,10 +73,22 @@
 # Polls use short sleeps between looks, always against a deadline: the pass
 # condition is what the pane shows, never the time waited.
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "SKIP: tmux is not installed"
-    exit 0
-fi
+[ -z "${E2E_LIB_SOURCED:-}" ] || return 0
+E2E_LIB_SOURCED=1
+
+e2e_skip() {
+    echo "SKIP: ${0##*/}: $1"
+    exit 77
+}
+
+e2e_need() {
+    local c
+    for c in "$@"; do
+        command -v "$c" >/dev/null 2>&1 || e2e_skip "$c is not installed"
+    done
+}
+
+e2e_need tmux
 
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quenlor-e2e.XXXXXX") || exit 1
 # A private server: its socket lives in E2E_DIR and goes with it (a socket
@@ -96,9 +124,40 @@ e2e_tmpdir() {
     mktemp -d "$E2E_DIR/dir.XXXXXX"
 }
 
-# Quotes a word for a POSIX shell script.
+e2e_quote() {
+    local word sep=""
+    for word in "$@"; do
+        printf "%s'%s'" "$sep" "${word//\'/\'\\\'\'}"
+        sep=" "
+    done
+}
+# The name the helpers below have always used.
 _e2e_quote() {
-    printf "'%s'" "$(printf %s "$1" | sed "s/'/'\\\\''/g")"
+    e2e_quote "$@"
+}
+
+e2e_editor() {
+    e2e_quote "${QUENLOR_BIN:?QUENLOR_BIN must name the editor}" "$@"
+}
+
+e2e_old_file() {
+    printf '%s\r\n' "ATZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  " \
+        >"$1/qlconfig"
+    cp "$1/qlconfig" "$E2E_DIR/qlconfig.old"
+}
+
+e2e_old_file_kept() {
+    cmp -s "$E2E_DIR/qlconfig.old" "$1/qlconfig" ||
+        e2e_fail "qlconfig changed: $(od -c "$1/qlconfig" 2>&1 | head -5)"
+}
+
+# The tests pass the build's setting; by hand, the build's cache says it.
+e2e_default_password() {
+    local password=${QUENLOR_DEFAULT_PASSWORD:-}
+    if [ -z "$password" ] && [ -n "${QUENLOR_BUILD:-}" ]; then
+        password=$(sed -n 's/^QUENLOR_DEFAULT_PASSWORD:STRING=//p' "$QUENLOR_BUILD/CMakeCache.txt" 2>/dev/null)
+    fi
+    echo "${password:-HOST}"
 }
 
 e2e_start() {
@@ -120,24 +179,24 @@ e2e_start() {
     E2E_RUN="$E2E_DIR/run.$E2E_COUNT"
     mkdir -p "$E2E_RUN"
     {
-        echo "cd $(_e2e_quote "$dir") || exit 126"
+        echo "cd $(e2e_quote "$dir") || exit 126"
         echo "unset NO_COLOR"
         echo "export LC_ALL=C.UTF-8 TERM=tmux-256color"
         local e
         for e in "${envs[@]}"; do
-            echo "export ${e%%=*}=$(_e2e_quote "${e#*=}")"
+            echo "export ${e%%=*}=$(e2e_quote "${e#*=}")"
         done
         # tmux applies the new pane size a moment after the command starts.
         echo "i=0; while [ \"\$(stty size 2>/dev/null)\" != '${size#*x} ${size%x*}' ] && [ \$i -lt 500 ]; do sleep 0.01; i=\$((i + 1)); done"
-        echo "stty -a >$(_e2e_quote "$E2E_RUN/stty.before") 2>&1"
-        echo "sh $(_e2e_quote "$E2E_RUN/child.sh") 2>$(_e2e_quote "$E2E_RUN/stderr")"
+        echo "stty -a >$(e2e_quote "$E2E_RUN/stty.before") 2>&1"
+        echo "sh $(e2e_quote "$E2E_RUN/child.sh") 2>$(e2e_quote "$E2E_RUN/stderr")"
         echo "status=\$?"
-        echo "stty -a >$(_e2e_quote "$E2E_RUN/stty.after") 2>&1"
-        echo "echo \$status >$(_e2e_quote "$E2E_RUN/status")"
+        echo "stty -a >$(e2e_quote "$E2E_RUN/stty.after") 2>&1"
+        echo "echo \$status >$(e2e_quote "$E2E_RUN/status")"
         echo "exit \$status"
     } >"$E2E_RUN/run.sh"
     {
-        echo "echo \$\$ >$(_e2e_quote "$E2E_RUN/pid")"
+        echo "echo \$\$ >$(e2e_quote "$E2E_RUN/pid")"
         echo "exec $command"
     } >"$E2E_RUN/child.sh"
 
@@ -149,7 +208,7 @@ e2e_start() {
         set-option -t "$E2E_SESSION" status off \; \
         set-option -w -t "$E2E_SESSION" window-size manual \; \
         resize-window -t "$E2E_SESSION" -x "$cols" -y "$rows" \; \
-        respawn-pane -k -t "$E2E_SESSION" "sh $(_e2e_quote "$E2E_RUN/run.sh")" \
+        respawn-pane -k -t "$E2E_SESSION" "sh $(e2e_quote "$E2E_RUN/run.sh")" \
         || e2e_fail "e2e_start: tmux would not start"
     local deadline=$((SECONDS + 10))
     while [ ! -s "$E2E_RUN/pid" ] && [ ! -s "$E2E_RUN/status" ]; do
@@ -178,20 +237,31 @@ e2e_row() {
     e2e_screen | sed -n "$(($1 + 1))p"
 }
 
-e2e_wait_for() {
-    local text=$1 deadline=$((SECONDS + ${2:-10}))
-    until e2e_screen | grep -qF -- "$text"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "never saw: $text"
+_e2e_shows() {
+    e2e_screen | grep -qF -- "$1"
+}
+_e2e_hides() {
+    ! _e2e_shows "$1"
+}
+
+# Polls CONDITION (a command) until it succeeds, for SECONDS at the most;
+# then fails the story with WHAT.
+_e2e_poll() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "$what"
         sleep 0.05
     done
 }
 
+e2e_wait_for() {
+    _e2e_poll "${2:-10}" "never saw: $1" _e2e_shows "$1"
+}
+
 e2e_wait_gone() {
-    local text=$1 deadline=$((SECONDS + ${2:-10}))
-    while e2e_screen | grep -qF -- "$text"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "still shown: $text"
-        sleep 0.05
-    done
+    _e2e_poll "${2:-10}" "still shown: $1" _e2e_hides "$1"
 }
 
 e2e_cursor() {
@@ -200,7 +270,7 @@ e2e_cursor() {
 
 e2e_record() {
     : >"$1"
-    _e2e_tmux pipe-pane -O -t "$E2E_SESSION" "cat >>$(_e2e_quote "$1")"
+    _e2e_tmux pipe-pane -O -t "$E2E_SESSION" "cat >>$(e2e_quote "$1")"
 }
 
 e2e_resize() {
@@ -234,11 +304,7 @@ e2e_child_pid() {
 }
 
 e2e_wait_exit() {
-    local deadline=$((SECONDS + ${1:-10}))
-    until [ -s "$E2E_RUN/status" ]; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "the program did not end"
-        sleep 0.05
-    done
+    _e2e_poll "${1:-10}" "the program did not end" test -s "$E2E_RUN/status"
     E2E_STATUS=$(cat "$E2E_RUN/status")
 }
 

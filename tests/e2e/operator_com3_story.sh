@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A host on COM3, on every terminal variant: set up from nothing with the
 # port's address and IRQ typed into the dialog, then re-edited onto COM4,
-# where the dialog shows the values saved before; line 2 of the file each time.
+# where the dialog shows the values saved before; an old configuration moved
+# onto COM3 with every other line kept; line 2 of the file each time.
 . "$(dirname "$0")/operator_lib.sh"
 
-password=$(sed -n 's/^QUENLOR_DEFAULT_PASSWORD:STRING=//p' "$QUENLOR_BUILD/CMakeCache.txt")
-[ -n "$password" ] || password=HOST
+password=$(e2e_default_password)
 
 # The dialog's two fields: the one being edited in the edit colour, the other
 # like the window (on a monochrome screen: normal, the reverse of the edit).
@@ -101,6 +101,33 @@ com3() {
     e2e_stty_same
     op_expect_file "$dir" "ATM0Q0E0V1H0S2=255S10=30S0=0" "COM4:,2E8,319200" "Lock Port " \
         " * * * Quenlor 6.0 At Your Service * * *" "$password" R N T "" "" "" "No   "
+    e2e_stop
+
+    echo "-- an old configuration moved onto COM3"
+    dir=$(op_host_dir)
+    e2e_old_file "$dir"
+    op_start -d "$dir" R
+    e2e_wait_for "Modem Initialization String:"
+    op_at 7 48 "Lock Port "
+    e2e_send Enter
+    e2e_wait_for "COM4:"
+    e2e_send Down Down Enter
+    e2e_wait_for "[ Extended Comm Port Specification ]"
+    e2e_type 2e8
+    op_at 5 55 "2E8"
+    e2e_type 5
+    e2e_send Enter
+    e2e_wait_gone "Extended Comm Port Specification"
+    op_at 5 29 "COM3:,2E8,5"
+    op_at 13 52 " 19200 "  # the rate pick-list follows the dialog, the bar on the rate read
+    op_attr 10 52 7 0x71
+    e2e_send F10  # from the pick-list, F10 ends the form
+    op_confirm Y
+    e2e_wait_for "Writing QLCONFIG configuration file..."
+    e2e_expect_status 0
+    e2e_stty_same
+    op_expect_file "$dir" "ATZ" "COM3:,2E8,52400" "Lock Port " "Welcome" "SESAME" L3 N P \
+        "" "" "" "Yes  "
 }
 
 op_each com3

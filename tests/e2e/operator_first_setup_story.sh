@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # First set-up from nothing, on every terminal variant: the notice, the
-# built-in settings in their places, F10, Y, and the twelve lines of
-# "qlconfig" byte for byte.
+# built-in settings in their places, F10, Y, the twelve lines of "qlconfig"
+# byte for byte, and the terminal's modes as they were.
 . "$(dirname "$0")/operator_lib.sh"
 
-password=$(sed -n 's/^QUENLOR_DEFAULT_PASSWORD:STRING=//p' "$QUENLOR_BUILD/CMakeCache.txt")
-[ -n "$password" ] || password=HOST
+password=$(e2e_default_password)
 
 first_setup() {
     local dir
-    dir=$(op_host_dir)
+    # A host without the help file sets up the same way (help is only on F1).
+    if [ "$OP_VARIANT" = bios ]; then
+        dir=$(e2e_tmpdir)
+    else
+        dir=$(op_host_dir)
+    fi
     op_start_from_shell -d "$dir"
 
     e2e_wait_for "Press a key to continue ..."
@@ -20,7 +24,8 @@ first_setup() {
     op_attr_at "Press a key to continue ..." 0x47
     op_no_colours
     op_snapshot notice
-    e2e_type x
+    # Any key goes on: a letter, or the space bar.
+    if [ "$OP_VARIANT" = linux ]; then e2e_send Space; else e2e_type x; fi
 
     e2e_wait_gone "Cannot find the file QLCONFIG."
     e2e_wait_for "Modem Initialization String:"
@@ -66,6 +71,12 @@ first_setup() {
     fi
     op_expect_file "$dir" "ATM0Q0E0V1H0S2=255S10=30S0=0" "COM1:1200" "Autobaud  " \
         " * * * Quenlor 6.0 At Your Service * * *" "$password" R N T "" "" "" "No   "
+    # The shell leaves with the modes the terminal had before it started; a
+    # mode the editor failed to give back would outlive the shell's prompt.
+    e2e_type exit
+    e2e_send Enter
+    e2e_expect_status 0
+    e2e_stty_same
 }
 
 op_each first_setup

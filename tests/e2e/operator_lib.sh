@@ -74,16 +74,12 @@ _op_command() {
             ;;
         *) OP_ENVS=(-e "TERM=$OP_VARIANT") ;;
     esac
-    printf -v OP_COMMAND '%q' "$QUENLOR_BIN"
-    OP_COMMAND+="${args[*]:+ ${args[*]}}"
+    OP_COMMAND=$(e2e_editor "${args[@]}")
 }
 
 op_start() {
     local dir=$E2E_DIR
-    if [ "$1" = "-d" ]; then
-        dir=$2
-        shift 2
-    fi
+    [ "$1" != "-d" ] || { dir=$2; shift 2; }
     _op_command "$@"
     e2e_start -d "$dir" "${OP_ENVS[@]}" "$OP_COMMAND"
 }
@@ -92,10 +88,7 @@ op_start() {
 # the terminal is like after the editor can be seen at the next prompt.
 op_start_from_shell() {
     local dir=$E2E_DIR
-    if [ "$1" = "-d" ]; then
-        dir=$2
-        shift 2
-    fi
+    [ "$1" != "-d" ] || { dir=$2; shift 2; }
     _op_command "$@"
     e2e_start -d "$dir" "${OP_ENVS[@]}" -e 'PS1=host$ ' "bash --norc --noprofile -i 2>/dev/tty"
     e2e_wait_for 'host$'
@@ -129,12 +122,7 @@ op_expect_file() {
 
 # Polls CONDITION (a command) until it succeeds; fails with WHAT at the deadline.
 _op_poll() {
-    local what=$1 deadline=$((SECONDS + 10))
-    shift
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "$what"
-        sleep 0.05
-    done
+    _e2e_poll 10 "$@"
 }
 
 _op_text_at() {

@@ -7,6 +7,7 @@
 # none, the message naming both places when neither is there, the manual
 # pages and the bash completion.
 . "$(dirname "$0")/lib.sh"
+e2e_need dpkg-deb dpkg-shlibdeps lintian readelf
 export LC_ALL=C.UTF-8
 
 source=${QUENLOR_SOURCE:?QUENLOR_SOURCE must name the source tree}
@@ -70,7 +71,7 @@ done
 
 echo "== the editor reads the packaged help file"
 host=$(e2e_tmpdir)
-e2e_start -d "$host" "$editor"
+e2e_start -d "$host" "$(e2e_quote "$editor")"
 e2e_wait_for "Cannot find the file QLCONFIG."
 e2e_send Enter
 e2e_wait_for "Modem Initialization String:"

@@ -13,7 +13,7 @@ has_escape() {  # has_escape PATTERN: the coloured capture holds ESC [ PATTERN
 }
 
 echo "== a window, keys, a menu and a prompt; the terminal as it was after"
-e2e_start "$demo"
+e2e_start "$(e2e_quote "$demo")"
 e2e_wait_for "Press Enter for the menu"
 [[ "$(e2e_row 2)" == *"┌───"*" Toolkit demo "*"───┐"* ]] || e2e_fail "window's top border"
 [[ "$(e2e_row 20)" == *"└── Enter: menu   Esc: leave ───"* ]] || e2e_fail "window's bottom border"
@@ -54,7 +54,7 @@ e2e_screen | grep -q "Toolkit demo" && e2e_fail "the demo's screen stayed after 
 e2e_stop
 
 echo "== no colours, no UTF-8: attributes and line drawing that still read"
-e2e_start -e NO_COLOR=1 -e LC_ALL=C "$demo"
+e2e_start -e NO_COLOR=1 -e LC_ALL=C "$(e2e_quote "$demo")"
 e2e_wait_for "Press Enter for the menu"
 # tmux shows the alternate character set's lines by their letters.
 [[ "$(e2e_row 2)" == *"lqqq"*" Toolkit demo "*"qqqk"* ]] || e2e_fail "no line drawing without UTF-8"
@@ -68,7 +68,7 @@ e2e_stty_same
 e2e_stop
 
 echo "== eight colours: a bright foreground is its base colour in bold"
-e2e_start -e TERM=screen "$demo"
+e2e_start -e TERM=screen "$(e2e_quote "$demo")"
 e2e_wait_for "Press Enter for the menu"
 has_escape "1m$esc\\[33m$esc\\[44m" || e2e_fail "border not bold yellow on blue"
 has_escape '9[0-7]m' && e2e_fail "bright colours on an eight-colour terminal"
@@ -77,7 +77,7 @@ e2e_expect_status 0
 e2e_stop
 
 echo "== a terminal too small, or no terminal at all"
-e2e_start -s 60x20 "$demo"
+e2e_start -s 60x20 "$(e2e_quote "$demo")"
 e2e_expect_status 1
 [[ "$(e2e_stderr)" == *"60x20"*"80x25"* ]] || e2e_fail "size message: $(e2e_stderr)"
 [ "$(e2e_stderr | wc -l)" -eq 1 ] || e2e_fail "more than one line on stderr"
@@ -85,20 +85,20 @@ e2e_expect_status 1
 e2e_stty_same
 e2e_stop
 for redirect in "</dev/null" ">/dev/null"; do
-    e2e_start "$demo $redirect"
+    e2e_start "$(e2e_quote "$demo") $redirect"
     e2e_expect_status 1
     [[ "$(e2e_stderr)" == *"is not a terminal"* ]] || e2e_fail "$redirect: $(e2e_stderr)"
     e2e_stty_same
     e2e_stop
 done
-e2e_start -e TERM=dumb "$demo"
+e2e_start -e TERM=dumb "$(e2e_quote "$demo")"
 e2e_expect_status 1
 [[ "$(e2e_stderr)" == *"'dumb' cannot place the cursor"* ]] || e2e_fail "TERM=dumb: $(e2e_stderr)"
 e2e_stop
 
 echo "== signals that end it give the terminal back first"
 for sig in TERM:143 HUP:129 QUIT:131; do
-    e2e_start "$demo"
+    e2e_start "$(e2e_quote "$demo")"
     e2e_wait_for "Press Enter for the menu"
     e2e_signal "${sig%:*}"
     e2e_expect_status "${sig#*:}"

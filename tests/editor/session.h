@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/scratchdir.h"
 #include "config/config.h"
 #include "editor/editor.h"
-#include "form/internal.h"
+#include "form/form.h"
 #include "help/help.h"
 #include "toolkit/headless.h"
 #include "toolkit/keys.h"
@@ -51,15 +52,7 @@ class EditorSession : public ::testing::Test {
         headlessStart();
         resetHostConfig();
         helpReset();
-        char pattern[] = "/tmp/quenlor-editor-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(oldDir_);
-        std::filesystem::remove_all(dir_);
+        ASSERT_TRUE(dir_.ok());
     }
 
     // Runs the editor; an exit through toolkitExit gives its code.
@@ -69,10 +62,7 @@ class EditorSession : public ::testing::Test {
             return runEditor(static_cast<int>(args.size()), args.data());
         } catch (const ProgramExit& e) {
             // The process would end here; release what it would leave behind.
-            while (windowCount() > 0) {
-                while (windowFormSlot() != nullptr) freeForm();
-                windowClose();
-            }
+            formCloseAllWindows();
             return e.code;
         }
     }
@@ -96,8 +86,7 @@ class EditorSession : public ::testing::Test {
         return -1;
     }
 
-    std::string dir_;
-    std::filesystem::path oldDir_;
+    ScratchDirectory dir_{"quenlor-editor"};
 };
 
 inline void keys(std::initializer_list<KeyCode> k) {

@@ -1,81 +1,10 @@
-// Pictures, field definition, drawing and numeric formatting.
+// Field definition, drawing and numeric formatting.
 #include <cstring>
 #include <string>
 
 #include "fixture.h"
 
 namespace {
-
-struct ShapeCase {
-    std::string picture;
-    int length, width, decimalPos;
-};
-
-TEST(ParsePicture, GivesLengthWidthAndDecimalPosition) {
-    const ShapeCase cases[] = {
-        {"UUU**", 5, 5, 6},
-        {"#", 1, 1, 2},
-        {std::string(65, '*'), 65, 65, 66},
-        {"'('###')'###'-'####", 10, 13, 11},
-        {"###.##", 5, 6, 4},
-        {"<ab>[xy]\"lit\" X", 3, 6, 4},
-        {"<<>", 1, 1, 2},  // the set closes at the first '>'
-        {".##", 2, 3, 1},
-        {"'\"'##", 2, 3, 3},  // a double quote inside apostrophes is text
-    };
-    for (const ShapeCase& c : cases) {
-        SCOPED_TRACE(c.picture);
-        const PictureShape s = parsePicture(c.picture.c_str());
-        EXPECT_EQ(s.length, c.length);
-        EXPECT_EQ(s.width, c.width);
-        EXPECT_EQ(s.decimalPos, c.decimalPos);
-    }
-}
-
-TEST(ParsePicture, RefusesInvalidPictures) {
-    const std::string refused[] = {
-        "##.#.#",
-        "<ab#",
-        "[ab#",
-        "'abc",
-        "\"abc",
-        "#Q#",
-        "",
-        "'lit'",
-        ".",
-        "   ",
-        "#a",
-        "#\x80",
-        std::string(255, '*'),  // more positions than a field records
-    };
-    for (const std::string& picture : refused) {
-        SCOPED_TRACE(picture);
-        const PictureShape s = parsePicture(picture.c_str());
-        EXPECT_EQ(s.length, 0);
-        EXPECT_EQ(s.width, 0);
-        EXPECT_EQ(s.decimalPos, 0);
-    }
-}
-
-TEST(PictureAccepts, FollowsTheTable) {
-    struct Case {
-        char c, picture;
-        int expected;
-    };
-    const Case cases[] = {
-        {'5', '#', 1},    {' ', '#', 0}, {' ', '%', 1},  {'~', '*', 1},    {'\x7F', '*', 0},
-        {'.', '9', 1},    {'-', '9', 1}, {'a', '9', 0},  {'\x01', '?', 1}, {'z', 'A', 1},
-        {'\x80', 'A', 0}, {'5', 'A', 0}, {'/', 'D', 1},  {'*', 'F', 0},    {'a', 'F', 1},
-        {'*', 'W', 1},    {';', 'W', 0}, {'f', 'H', 1},  {'g', 'H', 0},    {'5', 'P', 1},
-        {'(', 'T', 1},    {'a', 'T', 0}, {'5', 'X', 1},  {'-', 'X', 0},    {'n', 'Y', 1},
-        {'x', 'Y', 0},    {'5', 'U', 0}, {'a', 'Q', -1}, {'a', '.', -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("char ") + std::to_string(static_cast<unsigned char>(c.c)) +
-                     " picture " + c.picture);
-        EXPECT_EQ(pictureAccepts(c.c, c.picture), c.expected);
-    }
-}
 
 class DefineTest : public FormTest {};
 
@@ -185,6 +114,24 @@ TEST_F(DefineTest, FormsOfOneWindowStackAndUnstack) {
     EXPECT_EQ(first->nextForm, nullptr);
     freeForm();
     EXPECT_EQ(windowFormSlot(), nullptr);
+}
+
+// Windows left with stacked forms, fields in both (the sanitizer build sees
+// a leak), and a window holding no form at all.
+TEST_F(DefineTest, CloseAllWindowsFreesEveryForm) {
+    char a[4] = "abc", b[4] = "def";
+    ASSERT_EQ(formDefineField(0, 0, a, "***", 0, 1, nullptr, 0), 0);
+    ASSERT_NE(windowOpen(5, 10, 9, 30, BorderType::Single, 0x17, 0x17), 0);
+    ASSERT_NE(windowOpen(6, 11, 8, 29, BorderType::Single, 0x17, 0x17), 0);
+    ASSERT_EQ(formBegin(0x1B, 0x71), 0);
+    ASSERT_EQ(formDefineField(0, 0, b, "***", 0, 1, nullptr, 0), 0);
+    ASSERT_EQ(formBegin(0x1B, 0x71), 0);
+    toolkitError = errNoForm;
+    formCloseAllWindows();
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(windowFormSlot(), nullptr);
+    EXPECT_EQ(toolkitError, errOk);
+    EXPECT_STREQ(a, "abc");  // nothing read, nothing copied back
 }
 
 // formatNumber(from) on a '9' field, buffer in, buffer out.

@@ -94,8 +94,7 @@ class FormTest : public ::testing::Test {
     }
     void TearDown() override {
         // Forms that a test defined but never read.
-        for (; windowCount() > 0; windowClose())
-            while (windowFormSlot() != nullptr) freeForm();
+        formCloseAllWindows();
         saveRequested = 0;
         escapeAllowed = true;
     }

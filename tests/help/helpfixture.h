@@ -8,35 +8,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/scratchdir.h"
+
 // Makes a fresh directory and works in it until destroyed.
-class TempDirectory {
+class TempDirectory : public ScratchDirectory {
   public:
-    TempDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "helptest.XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
+    TempDirectory() : ScratchDirectory("helptest") {
+        if (!ok()) throw std::runtime_error("no scratch directory");
     }
-    ~TempDirectory() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(path_);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
 
     static void write(const std::string& name, std::string_view bytes) {
         std::FILE* f = std::fopen(name.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-
-  private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
 };
 
 // One 36-byte index entry: number, 30-byte name field, offset.

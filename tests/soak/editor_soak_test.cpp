@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/scratchdir.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "form/form.h"
-#include "form/internal.h"
 #include "help/help.h"
 #include "toolkit/headless.h"
 #include "toolkit/helpcategory.h"
@@ -431,29 +431,14 @@ void expectReadBack(const HostConfig& written, unsigned seed) {
     }
 }
 
-void closeEverything() {
-    while (windowCount() > 0) {
-        while (windowFormSlot() != nullptr) freeForm();
-        windowClose();
-    }
-}
 
 class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quenlor-soak-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        oldDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        ASSERT_TRUE(dir_.ok());
         std::filesystem::copy_file(HELP_FILE, "CONFIG.HLP");
     }
-    void TearDown() override {
-        std::filesystem::current_path(oldDir_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
-    std::filesystem::path oldDir_;
+    ScratchDirectory dir_{"quenlor-soak"};
 };
 
 // QUENLOR_SOAK_SESSIONS runs more sessions by hand; the seeds follow on.
@@ -489,11 +474,15 @@ TEST_F(Soak, RandomKeysKeepTheEditorConsistent) {
             code = runEditor(static_cast<int>(args.size()), args.data());
         } catch (const ProgramExit& e) {
             code = e.code;
-            closeEverything();
+            formCloseAllWindows();
         } catch (const SoakFailure&) {
-            closeEverything();
+            formCloseAllWindows();
+            headlessDropScript();
             return;  // reported with its seed and keys
         }
+        // Each key is followed by the check that picks the next one; the
+        // check after the last key never runs, since the editor has ended.
+        headlessDropScript();
         EXPECT_EQ(windowCount(), 0) << "seed " << seed;
 
         if (code == 1) {

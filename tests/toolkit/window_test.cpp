@@ -91,6 +91,7 @@ TEST_F(WindowTest, NestedWindowsWithShadowsRestoreEveryCell) {
 
 TEST_F(WindowTest, ShadowCoversTheTwoColumnsRightAndTheRowBelow) {
     paintBackground();
+    const CellBuffer cellsBefore = screenCells();
     ASSERT_NE(windowOpen(3, 45, 5, 78, BorderType::Single, 0x3F, 0x3F), 0);
     const std::uint8_t charBelow = cellChar(6, 47);
     windowShadow(0x07);
@@ -102,6 +103,14 @@ TEST_F(WindowTest, ShadowCoversTheTwoColumnsRightAndTheRowBelow) {
     EXPECT_EQ(cellAttr(6, 47), 0x07);
     EXPECT_EQ(cellAttr(6, 79), 0x07);
     EXPECT_EQ(cellChar(6, 47), charBelow);
+    // A shadow beyond the bottom row and the right edge as well: the parts on
+    // the screen come back, the rest is never written.
+    ASSERT_NE(windowOpen(20, 60, 24, 78, BorderType::Single, 0x3F, 0x3F), 0);
+    windowShadow(0x07);
+    EXPECT_EQ(cellAttr(22, 79), 0x07);
+    EXPECT_EQ(windowClose(), 0);
+    EXPECT_EQ(windowClose(), 0);
+    EXPECT_EQ(screenCells(), cellsBefore);
 }
 
 TEST_F(WindowTest, OpenFailuresLeaveScreenAndStackAsTheyWere) {
