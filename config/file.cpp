@@ -1,6 +1,8 @@
 // The "qlconfig" file: twelve DOS text lines shared with the host.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/fdio.h"
 #include "config/config.h"
@@ -17,18 +21,19 @@ namespace {
 
 constexpr const char* fileName = "qlconfig";
 constexpr int ctrlZ = 0x1A;
+// What readConfigText gives: far more than the host reads.
+constexpr std::size_t maxTextBytes = 64 * 1024;
 
 std::string lastError;
 
 void setError(const char* action, int error) {
     lastError = std::string("cannot ") + action + " " + fileName + ": " + std::strerror(error);
 }
+void setError(const char* action, const std::string& reason) {
+    lastError = std::string("cannot ") + action + " " + fileName + ": " + reason;
+}
 
 // ---- writing ----
-
-void cutAtBlank(char* text) {
-    if (char* blank = std::strchr(text, ' ')) *blank = '\0';
-}
 
 bool hasCallback(const char* trimmedNumber) {
     return trimmedNumber[0] != '\0' && trimmedNumber[0] != 'N';
@@ -87,11 +92,9 @@ std::string fileText(HostConfig& config) {
     return text;
 }
 
-// Mode for the new file: the old file's, or owner-only under the umask: the
-// file holds the system password in the clear, as the host reads it.
+// Owner-only under the umask, for a new file: it holds the system password in
+// the clear, as the host reads it.
 mode_t newFileMode() {
-    struct stat old {};
-    if (stat(fileName, &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
     const mode_t mask = umask(0);
     umask(mask);
     return static_cast<mode_t>(0600 & ~mask);
@@ -119,148 +122,269 @@ class FileSizeSignalIgnored {
     bool saved_ = false;
 };
 
-void syncDirectory() {
+void syncDirectory(const std::string& dir) {
     // Best effort: the new file is already in place under its name.
-    const int dir = open(".", O_RDONLY | O_DIRECTORY);
-    if (dir < 0) return;
-    fsync(dir);
-    close(dir);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
-// ---- reading ----
+// ---- where the file is, and its bytes ----
 
-// The file as a DOS text-mode read sees it: CR LF arrives as LF, and Ctrl-Z
-// ends the file.
-class DosTextReader {
+// A settings file is a few hundred bytes; more than this is not read whole,
+// and is not copied into a backup.
+constexpr std::size_t sizeLimit = 1 << 20;
+constexpr int maxLinks = 40;
+// The writer's temporary files: the file's name, this, and six letters.
+constexpr const char* temporaryInfix = ".tmp";
+
+std::string dirOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string inDir(const std::string& dir, const std::string& name) {
+    if (dir == ".") return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The file "qlconfig" stands for: itself, or where its links lead.
+struct Target {
+    std::string path;
+    std::string dir;
+    std::string name;
+    bool linked = false;
+};
+
+// Follows the links of "qlconfig". Refuses a link owned by anyone but the
+// running user and root: whoever can write this directory could otherwise
+// point the editor at any file.
+bool findTarget(Target& target, std::string& reason) {
+    std::string path = fileName;
+    for (int links = 0; links <= maxLinks; ++links) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = {path, dirOf(path), baseOf(path), links > 0};
+            return true;
+        }
+        if (info.st_uid != geteuid() && info.st_uid != 0) {
+            reason = (links == 0 ? std::string("it") : path) +
+                     " is a symbolic link owned by another user (uid " +
+                     std::to_string(info.st_uid) + "); not followed";
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
+        if (length <= 0) {
+            reason = std::strerror(length < 0 ? errno : ENOENT);
+            return false;
+        }
+        std::string next(buffer, static_cast<std::size_t>(length));
+        if (next[0] != '/') next = inDir(dirOf(path), next);
+        path = next;
+    }
+    reason = std::strerror(ELOOP);
+    return false;
+}
+
+enum class Opened { File, Missing, Failed };
+
+// Reads the target without ever blocking: anything but a regular file is
+// refused before a byte is read, and at most sizeLimit + 1 bytes are read.
+Opened readTarget(const Target& target, std::string& bytes, std::string& reason,
+                  struct stat* infoOut = nullptr) {
+    bytes.clear();
+    // Devices are never opened: opening one can block or act.
+    struct stat named {};
+    if (lstat(target.path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        reason = S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return Opened::Failed;
+    }
+    const int fd =
+        open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Opened::Missing;
+        reason = std::strerror(errno);
+        return Opened::Failed;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        close(fd);
+        return Opened::Failed;
+    }
+    if (infoOut != nullptr) *infoOut = info;
+    char chunk[8192];
+    while (bytes.size() <= sizeLimit) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = std::strerror(errno);
+            close(fd);
+            return Opened::Failed;
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return Opened::File;
+}
+
+std::string missingTargetReason(const Target& target) {
+    return "it links to " + target.path + ", which does not exist";
+}
+
+// What this session started from: the bytes read, or no file.
+struct Snapshot {
+    bool present = false;
+    std::string bytes;
+};
+Snapshot sessionStart;
+
+// The last successful write, for the operator's summary.
+struct WriteRecord {
+    std::string shownName;
+    std::string backup;  // empty: nothing was replaced
+    int changedLines = 0;
+};
+WriteRecord lastWrite;
+
+bool isTemporaryName(const char* entry, const std::string& name) {
+    const std::size_t infix = std::strlen(temporaryInfix);
+    if (std::strlen(entry) != name.size() + infix + 6) return false;
+    if (std::strncmp(entry, name.c_str(), name.size()) != 0) return false;
+    if (std::strncmp(entry + name.size(), temporaryInfix, infix) != 0) return false;
+    for (const char* c = entry + name.size() + infix; *c != '\0'; ++c) {
+        const bool alnum =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+void removeStaleTemporaries(const Target& target) {
+    struct stat replaced {};
+    const uid_t otherOwner = lstat(target.path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)
+                                 ? replaced.st_uid
+                                 : geteuid();
+    DIR* dir = opendir(target.dir.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        if (!isTemporaryName(entry->d_name, target.name)) continue;
+        const std::string path = inDir(target.dir, entry->d_name);
+        const int fd =
+            open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        // A running save holds the lock on its temporary file.
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            (held.st_uid == geteuid() || held.st_uid == otherOwner) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// A file written in full beside its final name, then renamed over it. Until
+// then it is a temporary file, removed when the object goes.
+class PendingFile {
   public:
-    explicit DosTextReader(std::FILE* file) : file_(file) {}
-
-    int get() {
-        if (ended_) return EOF;
-        int c = held_ != EOF ? held_ : std::getc(file_);
-        held_ = EOF;
-        if (c == EOF || c == ctrlZ) {
-            ended_ = true;
-            return EOF;
-        }
-        if (c == '\r') {
-            held_ = std::getc(file_);
-            if (held_ == '\n') {
-                held_ = EOF;
-                return '\n';
-            }
-        }
-        return c;
+    PendingFile() = default;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile() {
+        if (fd_ < 0) return;
+        if (!committed_) unlink(temporary_.c_str());
+        close(fd_);
     }
 
-    // As fgets with room for limit characters: stops after a line feed or
-    // after limit characters, leaving the rest of the line for the next read.
-    // False when the file had ended; then the buffer is untouched.
-    template <std::size_t N>
-    bool readLine(char (&buffer)[N], std::size_t limit) {
-        static_assert(N >= 2);
-        if (limit > N - 1) limit = N - 1;
-        std::size_t count = 0;
-        while (count < limit) {
-            const int c = get();
-            if (c == EOF) break;
-            buffer[count++] = static_cast<char>(c);
-            if (c == '\n') break;
+    // Creates it in dir with like's owner and group (when given) and mode,
+    // and writes and flushes the bytes. False with reason set.
+    bool prepare(const std::string& dir, const std::string& name, const std::string& bytes,
+                 const struct stat* like, mode_t mode, std::string& reason) {
+        for (int attempt = 0;; ++attempt) {
+            temporary_ = inDir(dir, name + temporaryInfix + "XXXXXX");
+            fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+            if (fd_ < 0) return fail(errno, reason);
+            // Held until the rename, so that a cleaner of stale files passes
+            // it by; one that took it between creation and lock has removed
+            // it: make another.
+            struct stat info {};
+            if (flock(fd_, LOCK_EX) != 0 || fstat(fd_, &info) != 0 || info.st_nlink > 0 ||
+                attempt > 8) {
+                break;
+            }
+            close(fd_);
+            fd_ = -1;
         }
-        if (count == 0) return false;
-        buffer[count] = '\0';
+        struct stat info {};
+        if (like != nullptr && fstat(fd_, &info) == 0 &&
+            (info.st_uid != like->st_uid || info.st_gid != like->st_gid) &&
+            fchown(fd_, info.st_uid == like->st_uid ? static_cast<uid_t>(-1) : like->st_uid,
+                   info.st_gid == like->st_gid ? static_cast<gid_t>(-1) : like->st_gid) != 0) {
+            reason = std::string("cannot keep its owner and group: ") + std::strerror(errno);
+            return false;
+        }
+        if (fchmod(fd_, mode) != 0 || !writeAll(fd_, bytes) || fsync(fd_) != 0) {
+            return fail(errno, reason);
+        }
+        return true;
+    }
+
+    bool commit(const std::string& finalPath, std::string& reason) {
+        if (rename(temporary_.c_str(), finalPath.c_str()) != 0) return fail(errno, reason);
+        committed_ = true;
         return true;
     }
 
   private:
-    std::FILE* file_;
-    int held_ = EOF;
-    bool ended_ = false;
+    static bool fail(int error, std::string& reason) {
+        reason = std::strerror(error);
+        return false;
+    }
+
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
 };
 
-// Copies at most maxChars characters of text, and never more than the
-// destination holds.
-template <std::size_t N>
-void copyText(char (&dest)[N], const char* text, std::size_t maxChars = N - 1) {
-    if (maxChars > N - 1) maxChars = N - 1;
-    const std::size_t length = strnlen(text, maxChars);
-    std::memcpy(dest, text, length);
-    dest[length] = '\0';
+// Lines of a DOS text as the host reads them, up to Ctrl-Z.
+std::vector<std::string> textLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : bytes) {
+        if (c == ctrlZ) break;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
-// The text from a position on; empty past the end.
-const char* textFrom(const char* text, std::size_t position) {
-    return strnlen(text, position) < position ? "" : text + position;
-}
-
-// The line arrives cut at its line feed, not yet at its first blank.
-void parsePortLine(HostConfig& config, char* line) {
-    const std::size_t length = std::strlen(line);
-    const char digit = length > 3 ? line[3] : '\0';
-    if (digit != '3' && digit != '4') {
-        cutAtBlank(line);
-        copyText(config.commPort, line, 5);
-        copyText(config.baudRate, textFrom(line, 5));
-        return;
+int changedLines(const std::string& oldText, const std::string& newText) {
+    const std::vector<std::string> before = textLines(oldText);
+    const std::vector<std::string> after = textLines(newText);
+    int changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i >= before.size() || before[i] != after[i]) ++changed;
     }
-    // The address and IRQ stand at fixed positions and may be blank, as the
-    // dialog leaves them on a new configuration: the cut at the first blank
-    // applies to the port and to the rate, not across them.
-    const char* rate = textFrom(line, 11);
-    copyText(config.commPort, line, std::min<std::size_t>(5, std::strcspn(line, " ")));
-    copyText(config.portAddress, textFrom(line, 6), 3);
-    copyText(config.irq, textFrom(line, 10), 1);
-    copyText(config.baudRate, rate, std::strcspn(rate, " "));
-}
-
-void parseRingCode(HostConfig& config, char* line) {
-    switch (line[0]) {
-        case 'R':
-            copyText(config.ringMethod, "Regular");
-            break;
-        case 'L':
-        case 'B':
-            copyText(config.ringMethod, line[0] == 'L' ? "Long Ring" : "Ring Back");
-            copyText(config.ringCount, cutAtNewline(line + 1), 1);
-            break;
-        default:
-            // The count written after 'T' is not read back.
-            copyText(config.ringMethod, "Triggered Callback");
-            break;
-    }
-}
-
-void readLines(DosTextReader& in, HostConfig& config) {
-    char line[67];
-
-    if (in.readLine(line, 66)) {
-        cutAtBlank(line);
-        copyText(config.modemInit, cutAtNewline(line));
-    }
-
-    // A missing port line is parsed from empty text.
-    line[0] = '\0';
-    if (in.readLine(line, 18)) cutAtNewline(line);
-    parsePortLine(config, line);
-
-    if (in.readLine(line, 11)) copyText(config.autobaudMode, cutAtNewline(line));
-    if (in.readLine(line, 66)) copyText(config.answerText, cutAtNewline(line));
-    if (in.readLine(line, 22)) {
-        cutAtBlank(line);
-        copyText(config.systemPassword, cutAtNewline(line));
-    }
-    if (in.readLine(line, 3)) parseRingCode(config, line);
-    in.readLine(line, 2);  // callback flag: derived again when writing
-
-    // A missing dial line reads as empty text, which means pulse.
-    line[0] = '\0';
-    in.readLine(line, 2);
-    copyText(config.dialMode, line[0] == 'T' ? "Tone" : "Pulse");
-
-    if (in.readLine(line, 23)) copyText(config.callbackNumber, cutAtNewline(line));
-    if (in.readLine(line, 65)) copyText(config.programLine1, cutAtNewline(line));
-    if (in.readLine(line, 65)) copyText(config.programLine2, cutAtNewline(line));
-    if (in.readLine(line, 4)) copyText(config.trueRingDetect, cutAtNewline(line));
+    return changed;
 }
 
 }  // namespace
@@ -268,56 +392,160 @@ void readLines(DosTextReader& in, HostConfig& config) {
 int writeConfigFile() {
     const std::string text = fileText(hostConfig);
 
-    // The rename would go through a read-only qlconfig; refuse as opening it
-    // for writing would.
-    if (faccessat(AT_FDCWD, fileName, W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    Target target;
+    std::string reason;
+    if (!findTarget(target, reason)) {
+        setError("write", reason);
+        return 1;
+    }
+    // The rename would go through a read-only file; refuse as opening it for
+    // writing would.
+    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
         setError("write", errno);
         return 1;
     }
     const FileSizeSignalIgnored sizeLimitAsError;
-    // Created beside "qlconfig" so that the rename stays on one file system.
-    char tempName[] = "qlconfig.XXXXXX";
-    const int fd = mkstemp(tempName);
-    if (fd < 0) {
-        setError("write", errno);
+    removeStaleTemporaries(target);
+
+    std::string old;
+    struct stat oldInfo {};
+    const Opened opened = readTarget(target, old, reason, &oldInfo);
+    if (opened == Opened::Failed) {
+        setError("write", reason);
         return 1;
     }
-    int error = 0;
-    if (fchmod(fd, newFileMode()) != 0 || !writeAll(fd, text) || fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(tempName, fileName) != 0) error = errno;
-    if (error != 0) {
-        unlink(tempName);
-        setError("write", error);
+    const bool replacing = opened == Opened::File;
+    const mode_t mode = replacing ? (oldInfo.st_mode & 07777) : newFileMode();
+    const struct stat* like = replacing ? &oldInfo : nullptr;
+    // Both files are written in full before either is renamed: a failure
+    // leaves the old file and the old backup as they were.
+    PendingFile replacement;
+    if (!replacement.prepare(target.dir, target.name, text, like, mode, reason)) {
+        setError("write", reason);
         return 1;
     }
-    syncDirectory();
+    std::string backup;
+    if (replacing) {
+        backup = inDir(target.dir, target.name + ".bak");
+        PendingFile copy;
+        if (old.size() > sizeLimit) {
+            setError("write", "cannot keep " + backup + ": the old file is over 1 MiB");
+            return 1;
+        }
+        if (!copy.prepare(target.dir, target.name, old, like, mode, reason) ||
+            !copy.commit(backup, reason)) {
+            setError("write", "cannot keep " + backup + ": " + reason);
+            return 1;
+        }
+    }
+    if (!replacement.commit(target.path, reason)) {
+        setError("write", reason);
+        return 1;
+    }
+    syncDirectory(target.dir);
+    lastWrite.shownName = target.linked ? std::string(fileName) + " (linked to " + target.path + ")"
+                                        : std::string(fileName);
+    lastWrite.backup = backup;
+    lastWrite.changedLines = replacing ? changedLines(old, text) : 0;
+    sessionStart = {true, text};
     lastError.clear();
+    return 0;
+}
+
+namespace {
+
+// The reading common to both readers: 0 read, 1 no file, 2 cannot be read.
+int readWholeFile(std::string& bytes) {
+    Target target;
+    std::string reason;
+    if (!findTarget(target, reason)) {
+        setError("read", reason);
+        return 2;
+    }
+    switch (readTarget(target, bytes, reason)) {
+        case Opened::Missing:
+            // Only a file that is not there at all is missing.
+            if (target.linked) {
+                setError("read", missingTargetReason(target));
+                return 2;
+            }
+            setError("read", ENOENT);
+            return 1;
+        case Opened::Failed:
+            setError("read", reason);
+            return 2;
+        case Opened::File:
+            break;
+    }
+    lastError.clear();
+    return 0;
+}
+
+}  // namespace
+
+int readConfigText(std::string& text) {
+    std::string bytes;
+    if (const int read = readWholeFile(bytes); read != 0) return read;
+    if (bytes.size() > maxTextBytes) bytes.resize(maxTextBytes);
+    text = std::move(bytes);
     return 0;
 }
 
 int readConfigFile() {
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr) {
-        setError("read", errno);
-        return 1;
-    }
-    // Work on a copy so that a read error changes nothing.
-    HostConfig config = hostConfig;
-    DosTextReader in(file);
-    readLines(in, config);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        setError("read", error);
-        return 1;
-    }
-    hostConfig = config;
-    lastError.clear();
+    std::string bytes;
+    if (const int read = readWholeFile(bytes); read != 0) return read;
+    parseConfigText(bytes, hostConfig);
+    sessionStart = {true, bytes};
     return 0;
+}
+
+std::string configFileText(const HostConfig& config) {
+    HostConfig copy = config;
+    return fileText(copy);
 }
 
 const std::string& configFileError() {
     return lastError;
+}
+
+ConfigFileChange configFileChangedSinceRead() {
+    Target target;
+    std::string reason;
+    std::string now;
+    if (!findTarget(target, reason)) {
+        return sessionStart.present ? ConfigFileChange::Changed : ConfigFileChange::Appeared;
+    }
+    const Opened opened = readTarget(target, now, reason);
+    if (opened == Opened::Missing) {
+        return sessionStart.present ? ConfigFileChange::Vanished : ConfigFileChange::None;
+    }
+    if (!sessionStart.present) return ConfigFileChange::Appeared;
+    return opened == Opened::File && now == sessionStart.bytes ? ConfigFileChange::None
+                                                               : ConfigFileChange::Changed;
+}
+
+void resetConfigFileState() {
+    sessionStart = {};
+    lastWrite = {};
+}
+
+void removeStaleConfigTemporaries() {
+    Target target;
+    std::string reason;
+    if (findTarget(target, reason)) removeStaleTemporaries(target);
+}
+
+std::string configWriteSummary() {
+    // Short enough for one line of 80 columns with the program's name.
+    std::string line = "wrote " + lastWrite.shownName;
+    if (lastWrite.backup.empty()) return line + ", a new file; no previous version";
+    const int n = lastWrite.changedLines;
+    return line + ", " + std::to_string(n) + (n == 1 ? " setting" : " settings") +
+           " changed; previous in " + lastWrite.backup;
+}
+
+bool isKnownPort(const char* port) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return std::strlen(port) == 5 && upper(port[0]) == 'C' && upper(port[1]) == 'O' &&
+           upper(port[2]) == 'M' && port[3] >= '1' && port[3] <= '4' && port[4] == ':';
 }

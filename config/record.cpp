@@ -77,3 +77,8 @@ char* cutAtNewline(char* text) {
     if (char* lineFeed = std::strchr(text, '\n')) *lineFeed = '\0';
     return text;
 }
+
+char* cutAtBlank(char* text) {
+    if (char* blank = std::strchr(text, ' ')) *blank = '\0';
+    return text;
+}

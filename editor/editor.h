@@ -7,9 +7,10 @@
 
 // The whole run from the arguments to the exit code: argv[1] beginning with
 // 'R' re-edits "qlconfig", argv[2] beginning with 'S' selects BIOS output.
-// Returns 0 after writing or after Esc, 1 when the terminal cannot be used
-// or the file cannot be written; a failing window or menu ends the program
-// through toolkitExit(1).
+// Returns 0 after writing or after Esc, 1 when the terminal cannot be used,
+// "qlconfig" cannot be read or names an unknown port, or the session's last
+// write failed; a failing window or menu ends the program through
+// toolkitExit(1).
 int runEditor(int argc, const char* const* argv);
 
 // "--help" or "--version" as the first argument: prints the usage or the
@@ -45,6 +46,6 @@ void pickListLeave();
 // Bound to Tab while a pick-list is up; the binding passes Esc on.
 void ignoreKey();
 
-// Check of the COM port field: for COM3 and COM4 the address and IRQ dialog.
-// Always accepts (0).
+// Check of the COM port field: refuses (1) anything but COM1: to COM4:; for
+// COM3 and COM4 the address and IRQ dialog, then accepts (0).
 std::int16_t checkExtendedPort(char* text);

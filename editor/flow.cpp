@@ -1,9 +1,12 @@
 // Program entry and the form loop: notice or file, help, the form window,
 // the form, the confirmation and the writing of "qlconfig".
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "help/help.h"
@@ -15,22 +18,59 @@
 namespace {
 
 constexpr const char* usageText =
-    "Usage: quenlor-config [R|N [S]]\n"
+    "Usage: quenlor-config [-C DIR] [R|N [S]]\n"
+    "       quenlor-config [-C DIR] --show [--json] [--reveal]\n"
+    "       quenlor-config [-C DIR] --get NAME\n"
+    "       quenlor-config [-C DIR] --check\n"
+    "       quenlor-config [-C DIR] --set NAME=VALUE... [--dry-run] [--json]\n"
     "       quenlor-config --help | --version\n"
     "\n"
-    "Full-screen editor of the settings of the Quenlor host. Only the first\n"
-    "character of each argument counts.\n"
+    "Without an option: the full-screen editor of the settings of the Quenlor\n"
+    "host. Only the first character of each argument counts.\n"
     "  R      first argument: re-edit the existing qlconfig; any other first\n"
     "         argument starts a new configuration from the built-in defaults\n"
     "  S      second argument: write every screen cell through at once\n"
     "\n"
-    "Files, in the current directory:\n"
+    "Without the screen (no terminal needed):\n"
+    "  -C DIR      work in DIR: its qlconfig and CONFIG.HLP (the editor too)\n"
+    "  --show      every setting, one \"name = value\" a line; the password\n"
+    "              as ******** unless --reveal; --json for one JSON object\n"
+    "  --get NAME  the value of one setting alone (the password too)\n"
+    "  --check     lists each problem of qlconfig as qlconfig:LINE: text\n"
+    "  --set NAME=VALUE...\n"
+    "              applies the form's rules and choice lists (case and\n"
+    "              trailing blanks ignored: rate=9600 port=com3); all or\n"
+    "              nothing; prints each change as name: old -> new, or\n"
+    "              unchanged, and then writes nothing; --dry-run writes\n"
+    "              nothing; --json prints {\"changed\": ..., \"changes\": {...}}\n"
+    "Settings: modem-init, port, port-address, irq, rate, autobaud,\n"
+    "  answer-text, password, ring-method, ring-count, callback, dialing,\n"
+    "  program, program-2, true-ring\n"
+    "\n"
+    "Files, in the current directory (or DIR):\n"
     "  qlconfig    the settings: read with R, written on confirmation\n"
     "  CONFIG.HLP  the help texts, read when F1 is pressed\n"
     "\n"
-    "Exit status: 0 when the file was written or the form was left with Esc;\n"
-    "1 when the terminal cannot be used, a window or pick-list fails, the\n"
-    "port is not COM1 to COM4, or the file cannot be written.\n";
+    "Exit status: 0 when the file was written, unchanged, or the form was left\n"
+    "with Esc; 1 when the terminal cannot be used, a window or pick-list fails,\n"
+    "the port is not COM1 to COM4, a value is refused, qlconfig is unsound or\n"
+    "unreadable, or the last try to write it failed; 2 for a usage error.\n";
+
+// For a qlconfig whose port the host does not know: the line, the value and
+// a repair that the command line accepts.
+std::string unknownPortMessage() {
+    std::string text;
+    if (readConfigText(text) == 0 && std::count(text.begin(), text.end(), '\n') < 2) {
+        return "qlconfig line 2: missing, so the file names no port; start a new"
+               " configuration with: quenlor-config N";
+    }
+    std::string repair = "quenlor-config --set port=COM1";
+    // The command line rewrites the whole line 2: a rate it holds must be
+    // valid too.
+    if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0) repair += " rate=1200";
+    return std::string("qlconfig line 2: the port \"") + hostConfig.commPort +
+           "\" is not COM1 to COM4; set one with: " + repair;
+}
 
 bool firstCharIs(int argc, const char* const* argv, int index, char c) {
     return argc > index && argv[index] != nullptr && argv[index][0] == c;
@@ -58,6 +98,53 @@ void openFormWindow() {
                 TitlePosition::Left, 0x1E);
     windowBorderMessage("[ [F1]=Help   [F10]=Save changes   [Esc]=Quit, no changes ]", true, 7,
                         0x1E);
+}
+
+// A window over the form that waits for a key; keys typed ahead do not
+// dismiss it.
+void showMessage(const char* first, const std::string& second, const char* third) {
+    openOrExit(7, 5, 15, 75, BorderType::Double, 0x4F, 0x47);
+    windowCenter(1, 0x4F, first);
+    windowCenter(3, 0x4F, second.substr(0, 67).c_str());
+    if (second.size() > 67) windowCenter(4, 0x4F, second.substr(67, 67).c_str());
+    windowCenter(6, 0x47, third);
+    discardTypeahead();
+    readKey();
+    windowClose();
+}
+
+// True when the file on disk is the one the session started from, or the
+// operator answers Y to replacing it anyway; Enter, N and Esc say no.
+bool replaceConfirmed() {
+    const char* first = nullptr;
+    const char* second = nullptr;
+    switch (configFileChangedSinceRead()) {
+        case ConfigFileChange::None:
+            return true;
+        case ConfigFileChange::Changed:
+            first = " QLCONFIG was changed by another\n";
+            second = " program since it was read. Replace it? ";
+            break;
+        case ConfigFileChange::Appeared:
+            first = " QLCONFIG exists and was not read.\n";
+            second = " Replace it? ";
+            break;
+        case ConfigFileChange::Vanished:
+            first = " QLCONFIG was removed since it was read.\n";
+            second = " Write it again? ";
+            break;
+    }
+    openOrExit(3, 35, 6, 78, BorderType::Single, 0x3F, 0x3F);
+    windowShadow(0x07);
+    windowPuts(first);
+    windowPuts(second);
+    // The proposed answer is N: replacing another program's file is the
+    // exception.
+    windowPuts("\033A>N\b");
+    discardTypeahead();
+    const char answer = windowGetChoice("YyNn", 'N');
+    windowClose();
+    return answer == 'Y';
 }
 
 // True when the operator answers Y (or Enter); N, Esc and F10 say no.
@@ -94,13 +181,31 @@ int runInfoOption(int argc, const char* const* argv) {
 
 int runEditor(int argc, const char* const* argv) {
     const bool reEdit = firstCharIs(argc, argv, 1, 'R');
+    resetConfigFileState();
+
+    // Before the screen is taken: what keeps the form from opening is said
+    // on stderr, and nothing is written.
+    bool missing = !reEdit;
+    if (reEdit) {
+        const int read = readConfigFile();
+        if (read == 2) {
+            std::fprintf(stderr, "quenlor-config: %s\n", configFileError().c_str());
+            return 1;
+        }
+        missing = read == 1;
+        if (!missing && !isKnownPort(hostConfig.commPort)) {
+            std::fprintf(stderr, "quenlor-config: %s\n", unknownPortMessage().c_str());
+            resetHostConfig();  // the file is not taken up
+            return 1;
+        }
+    }
+    removeStaleConfigTemporaries();
 
     if (videoInit() != 0) return 1;
     if (firstCharIs(argc, argv, 2, 'S')) useBiosOutput = true;
     hideCursor();
 
-    // A file that cannot be read counts as missing.
-    if (!reEdit || readConfigFile() != 0) showMissingFileNotice();
+    if (missing) showMissingFileNotice();
 
     helpDefine("CONFIG.HLP", key::F1, 0x0F, 0x03, 0x0F, 0x70, nullptr);
     helpDefinition.installedFile = installedHelpFile();
@@ -108,38 +213,43 @@ int runEditor(int argc, const char* const* argv) {
 
     openFormWindow();
 
-    bool abandoned = false;
+    bool writeFailed = false;
     for (;;) {
-        abandoned = false;
         saveRequested = 0;
         setKeyHook(key::F10, onSaveKey, key::Esc);
         formBegin(0x1B, 0x71);
         defineConfigForm();
-        if (formRead() != 0) {
-            abandoned = true;
-            break;
+        const bool abandoned = formRead() != 0;
+        if (abandoned && saveRequested == 0) {
+            windowClose();
+            videoEnd();
+            return writeFailed ? 1 : 0;
         }
-        if (confirmed()) break;
+        if (!abandoned) {
+            // Ctrl-Y in an earlier field can blank the port unchecked.
+            if (!isKnownPort(hostConfig.commPort)) {
+                showMessage("The comm port must be COM1 to COM4.",
+                            "Choose one in the comm port field.", "Press a key to continue ...");
+                continue;
+            }
+            if (!confirmed()) continue;
+        }
+        if (!replaceConfirmed()) continue;
+
+        windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
+        if (writeConfigFile() == 0) break;
+        writeFailed = true;
+        showMessage("QLCONFIG was not written; the old file is kept.", configFileError(),
+                    "Press a key to return to the form (F10 saves, Esc quits).");
+        windowPrint(19, 16, 0x17, "                                      ");
     }
 
-    if (abandoned && saveRequested == 0) {
-        windowClose();
-        videoEnd();
-        return 0;
-    }
-
-    windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
-    if (writeConfigFile() != 0) {
-        windowClose();
-        videoEnd();
-        std::fprintf(stderr, "quenlor-config: %s\n", configFileError().c_str());
-        return 1;
-    }
     if (reEdit) {
         screenFlush();  // the message must be on screen during the pause
         delayMilliseconds(1000);
     }
     windowClose();
     videoEnd();
+    std::printf("quenlor-config: %s\n", configWriteSummary().c_str());
     return 0;
 }

@@ -2,9 +2,9 @@
 // fields, each editing its HostConfig member in place.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "toolkit/window.h"
@@ -14,20 +14,16 @@ namespace {
 constexpr std::uint8_t labelAttr = 0x17;
 constexpr std::uint8_t summaryAttr = 0x1B;
 
-// Pictures must outlive formRead; the long ones are built once.
-const char* stars(std::size_t count) {
-    static const std::string s64(64, '*');
-    static const std::string s65(65, '*');
-    return count == 64 ? s64.c_str() : s65.c_str();
-}
-
 void label(int row, const char* text) {
     windowPrint(row, 3, labelAttr, text);
 }
 
-void field(int row, int column, char* member, const char* picture, char conversion,
-           FieldCheck check, std::int16_t help, HookFunction pick) {
-    formDefineField(row, column, member, picture, conversion, 1, check, help);
+// The member, picture and case come from the setting's rules.
+void field(int row, int column, SettingId id, FieldCheck check, std::int16_t help,
+           HookFunction pick) {
+    const Setting& s = setting(id);
+    formDefineField(row, column, s.member(hostConfig), s.picture, s.conversion, 1, check, help);
+    if (s.secret) formSetFieldMasked();
     if (pick != nullptr) formSetFieldHooks(pick, pickListLeave);
 }
 
@@ -51,44 +47,43 @@ void printPortSummary(const char* port) {
 }
 
 void defineConfigForm() {
-    HostConfig& c = hostConfig;
+    using S = SettingId;
 
     label(1, "Modem Initialization String:");
-    field(2, 3, c.modemInit, stars(65), 'U', nullptr, 3, nullptr);
+    field(2, 3, S::ModemInit, nullptr, 3, nullptr);
 
     label(3, "Comm port to be used: ");
-    printPortSummary(c.commPort);
-    field(3, 25, c.commPort, "UUU**", 0, checkExtendedPort, 4, pickPort);
+    printPortSummary(hostConfig.commPort);
+    field(3, 25, S::Port, checkExtendedPort, 4, pickPort);
 
     label(4, "Initial rate (BPS) at which comm port opened: ");
-    field(4, 49, c.baudRate, "******", 0, nullptr, 5, pickRate);
+    field(4, 49, S::Rate, nullptr, 5, pickRate);
 
     label(5, "Autobauding enabled or comm port locked: ");
-    field(5, 44, c.autobaudMode, "**********", 0, nullptr, 6, pickAutobaud);
+    field(5, 44, S::Autobaud, nullptr, 6, pickAutobaud);
 
     label(6, "Text string Quenlor sends to caller when answering call:");
-    field(7, 3, c.answerText, stars(65), 0, nullptr, 7, nullptr);
+    field(7, 3, S::AnswerText, nullptr, 7, nullptr);
 
     label(8, "System Password: ");
-    field(8, 20, c.systemPassword, "********************", 'U', nullptr, 8, nullptr);
-    formSetFieldMasked();
+    field(8, 20, S::Password, nullptr, 8, nullptr);
 
     label(9, "Ring/Answer method employed: ");
-    field(9, 32, c.ringMethod, "*******************", 0, nullptr, 9, pickRingMethod);
+    field(9, 32, S::RingMethod, nullptr, 9, pickRingMethod);
 
     label(10, "Number of rings (if Long Ring or Ring Back): ");
-    field(10, 48, c.ringCount, "#", 0, nullptr, 10, nullptr);
+    field(10, 48, S::RingCount, nullptr, 10, nullptr);
 
     label(11, "Callback number under callback security (None = Not implemented):");
-    field(12, 3, c.callbackNumber, "**********************", 'U', nullptr, 11, nullptr);
+    field(12, 3, S::Callback, nullptr, 11, nullptr);
 
     label(13, "Touchtone or pulse dialing system: ");
-    field(13, 38, c.dialMode, "******", 0, nullptr, 12, pickDialMode);
+    field(13, 38, S::Dialing, nullptr, 12, pickDialMode);
 
     label(14, "Program name of executable to be run (None = Quenlor exits to DOS)");
-    field(15, 3, c.programLine1, stars(64), 'U', nullptr, 13, nullptr);
-    field(16, 3, c.programLine2, stars(64), 'U', nullptr, 13, nullptr);
+    field(15, 3, S::Program, nullptr, 13, nullptr);
+    field(16, 3, S::Program2, nullptr, 13, nullptr);
 
     label(17, "Answer on true ring detect: ");
-    field(17, 31, c.trueRingDetect, "*****", 0, nullptr, 14, pickTrueRing);
+    field(17, 31, S::TrueRing, nullptr, 14, pickTrueRing);
 }

@@ -1,6 +1,7 @@
 // The six pick-lists: a menu below an enumerated field whose choice is typed
 // into the field through the stuffed-key queue.
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "help/help.h"
@@ -18,7 +19,7 @@ constexpr std::uint8_t shadowAttr = 0x07;
 
 struct PickList {
     int top, left, bottom, right;  // screen rectangle, border included
-    const ChoiceList& choices;
+    SettingId setting;             // its choice list gives the items
     int menuType;
     int barWidth;
     HookFunction openHook;
@@ -37,9 +38,10 @@ void openPopup() {
 // began, not from the field's edit buffer.
 
 int portItem() {
-    char digit = hostConfig.commPort[3];
-    // Not a digit counts as 0, which gives -1: no such item, so the menu fails.
-    return (digit >= '0' && digit <= '9' ? digit - '0' : 0) - 1;
+    // An unknown port (blanked by Ctrl-Y) opens on COM1 for the operator to
+    // choose; the field's check refuses it as it stands.
+    const char digit = hostConfig.commPort[3];
+    return digit >= '1' && digit <= '4' ? digit - '1' : 0;
 }
 
 int rateItem() {
@@ -85,34 +87,35 @@ int yesNoItem() {
 }
 
 const PickList portList{
-    6, 27, 11, 35, portChoices, menuVerticalMoveOnLetter, 7, openPopup<5, 29>, portItem, true};
+    6, 27, 11, 35, SettingId::Port, menuVerticalMoveOnLetter, 7, openPopup<5, 29>, portItem, true};
 const PickList rateList{
-    7, 51, 14, 59, rateChoices, menuVerticalMoveOnLetter, 7, openPopup<6, 53>, rateItem, false};
+    7, 51, 14, 59, SettingId::Rate, menuVerticalMoveOnLetter, 7, openPopup<6, 53>, rateItem, false};
 const PickList autobaudList{
-    8, 46, 11, 58, autobaudChoices, menuVertical, 11, openPopup<7, 48>, autobaudItem, false};
+    8, 46, 11, 58, SettingId::Autobaud, menuVertical, 11, openPopup<7, 48>, autobaudItem, false};
 const PickList ringMethodList{12,
                               34,
                               17,
                               55,
-                              ringMethodChoices,
+                              SettingId::RingMethod,
                               menuVerticalMoveOnLetter,
                               20,
                               openPopup<11, 36>,
                               ringMethodItem,
                               false};
-const PickList dialList{16,       40,   19, 49, dialChoices, menuVertical, 7, openPopup<15, 42>,
-                        dialItem, false};
-const PickList yesNoList{20,        33,   23, 41, yesNoChoices, menuVertical, 7, openPopup<19, 35>,
-                         yesNoItem, false};
+const PickList dialList{
+    16, 40, 19, 49, SettingId::Dialing, menuVertical, 7, openPopup<15, 42>, dialItem, false};
+const PickList yesNoList{
+    20, 33, 23, 41, SettingId::TrueRing, menuVertical, 7, openPopup<19, 35>, yesNoItem, false};
 
 void runPickList(const PickList& p) {
     setKeyHook(key::Tab, ignoreKey, key::Esc);  // Tab ends the menu as Esc does
     helpPushCurrent();
     menuBegin(p.top, p.left, p.bottom, p.right, BorderType::Single, popupAttr, popupAttr,
               p.openHook);
+    const ChoiceList& choices = *setting(p.setting).choices;
     const int initial = p.initialItem();
-    for (int i = 0; i < p.choices.count; ++i) {
-        const char* text = p.choices.items[static_cast<std::size_t>(i)];
+    for (int i = 0; i < choices.count; ++i) {
+        const char* text = choices.items[static_cast<std::size_t>(i)];
         menuItem(i, 0, text, text[0], i, 0, nullptr, key::None, 0);
     }
     menuEnd(initial, p.menuType, p.barWidth, 1, popupAttr, popupAttr, popupAttr, barAttr);
@@ -131,14 +134,14 @@ void runPickList(const PickList& p) {
         // A port text fills its field exactly, so its last character already
         // moves the form on.
         if (chosen >= 0) {
-            keyQueuePutString(p.choices.items[static_cast<std::size_t>(chosen)]);
+            keyQueuePutString(choices.items[static_cast<std::size_t>(chosen)]);
         } else {
             keyQueuePut(key::Enter);
         }
         return;
     }
     if (chosen >= 0) {
-        keyQueuePutString(p.choices.items[static_cast<std::size_t>(chosen)]);
+        keyQueuePutString(choices.items[static_cast<std::size_t>(chosen)]);
         keyQueuePut(key::CtrlU);
     }
     keyQueuePut(key::Enter);

@@ -1,6 +1,7 @@
 // The extended COM port dialog: I/O address and IRQ for COM3 and COM4, run
 // as the COM port field's check in a window and form of its own.
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "toolkit/window.h"
@@ -10,16 +11,29 @@ constexpr std::uint8_t dialogAttr = 0x57;
 }  // namespace
 
 std::int16_t checkExtendedPort(char* text) {
-    // text is the field's edit buffer, always five characters.
+    // text is the field's edit buffer, always five characters. A blank or
+    // unknown port would be written as it stands; the cursor goes to its start.
+    if (!isKnownPort(text)) {
+        // The field is not left, so its after hook does not run: Tab must not
+        // stay bound as Esc, which would abandon the form. An F10 that led
+        // here is void: the form goes on reading.
+        pickListLeave();
+        saveRequested = 0;
+        return 1;
+    }
     if (text[3] >= '3') {
         if (windowOpen(4, 34, 6, 73, BorderType::Single, dialogAttr, dialogAttr) != 0) {
             windowShadow(0x07);
             windowTitle("[ Extended Comm Port Specification ]", TitlePosition::Centre, dialogAttr);
             formBegin(dialogAttr, 0x71);
             windowPrint(0, 6, dialogAttr, "Port Address:");
-            formDefineField(0, 20, hostConfig.portAddress, "***", 'U', 1, nullptr, 4);
+            const Setting& address = setting(SettingId::PortAddress);
+            formDefineField(0, 20, address.member(hostConfig), address.picture, address.conversion,
+                            1, nullptr, 4);
             windowPrint(0, 25, dialogAttr, "IRQ:    ");
-            formDefineField(0, 30, hostConfig.irq, "#", 0, 1, nullptr, 4);
+            const Setting& irq = setting(SettingId::Irq);
+            formDefineField(0, 30, irq.member(hostConfig), irq.picture, irq.conversion, 1, nullptr,
+                            4);
             formRead();  // completed or abandoned, the port is accepted
             windowClose();
         }

@@ -37,6 +37,13 @@ void removeAtCursor(InputForm& form, std::size_t n) {
 
 }  // namespace
 
+char convertTyped(char c, char pictureChar, char conversion, char previous) {
+    if (pictureChar == 'M' || conversion == 'M') return startsWord(previous) ? upper(c) : lower(c);
+    if (pictureChar == 'U' || conversion == 'U') return upper(c);
+    if (pictureChar == 'L' || conversion == 'L') return lower(c);
+    return c;
+}
+
 void typeKey(FormReader& reader, KeyCode code) {
     InputForm& form = *reader.form;
     if (reader.replacePending) {
@@ -52,12 +59,7 @@ void typeKey(FormReader& reader, KeyCode code) {
     const int k = cursorPosition(form);
     const PictureElement element = pictureElement(form.picturePos);
     const char pictureChar = element.kind == ElementKind::Input ? *form.picturePos : '\0';
-    if (pictureChar == 'M' || field.conversion == 'M')
-        c = (k == 1 || startsWord(field.buffer[k - 2])) ? upper(c) : lower(c);
-    else if (pictureChar == 'U' || field.conversion == 'U')
-        c = upper(c);
-    else if (pictureChar == 'L' || field.conversion == 'L')
-        c = lower(c);
+    c = convertTyped(c, pictureChar, field.conversion, k == 1 ? ' ' : field.buffer[k - 2]);
     if (!elementAccepts(element, c, true)) return;
 
     // The last position of the form keeps the cursor.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "toolkit/keys.h"
 
@@ -53,8 +55,8 @@ extern std::uint16_t saveRequested;
 int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr);
 // Appends a field to the newest form of the active window and draws it.
 // Codes: 0, 2, 4, 5, 6, 19.
-int formDefineField(int row, int column, char* dest, const char* picture, char conversion,
-                    int mode, FieldCheck validate, std::int16_t helpCategory);
+int formDefineField(int row, int column, char* dest, const char* picture, char conversion, int mode,
+                    FieldCheck validate, std::int16_t helpCategory);
 // Hooks of the field defined last. Codes: 0, 4, 7, 19.
 int formSetFieldHooks(HookFunction before, HookFunction after);
 // Draws the field defined last as blanks from now on. Codes: 0, 4, 7, 19.
@@ -65,3 +67,11 @@ int formRead();
 // Closes every window, freeing the forms left in them (a program or test
 // that stops in the middle of a form). Codes: 0.
 void formCloseAllWindows();
+
+// The content a field of this picture and conversion gets when the text is
+// typed into it from its first position and the rest is blanked (Ctrl-U),
+// with the case conversion and the picture's checks of typing; no window
+// needed. Returns 0 with typed set (one character per input position), the
+// 1-based position of the first character refused (the field's length + 1
+// for a text too long), or -1 with toolkitError 6 for an invalid picture.
+int formTypeText(const char* picture, char conversion, std::string_view text, std::string& typed);

@@ -113,6 +113,10 @@ struct FormReader {
 };
 
 void typeKey(FormReader& reader, KeyCode code);
+// A typed character after the picture character's and the field's case
+// conversion; previous is the character before it in the field (a blank on
+// the first position), which decides 'M'.
+char convertTyped(char c, char pictureChar, char conversion, char previous);
 void backspaceStep(InputForm& form);
 void deleteWordLeft(InputForm& form);
 void wordLeft(InputForm& form);

@@ -1,8 +1,9 @@
-// The "qlconfig" reader on arbitrary file contents, and the writer on
-// whatever the reader made of them.
+// The "qlconfig" parser and check on arbitrary file contents, and the writer
+// on whatever the parser made of them.
 #include <cstring>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "fuzz/fuzzing.h"
 
 namespace {
@@ -35,16 +36,18 @@ void checkMembers() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    enterScratchDirectory();
-    writeWholeFile("qlconfig", std::string(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     resetHostConfig();
-    FUZZ_CHECK(readConfigFile() == 0);
+    parseConfigText(text, hostConfig);
     checkMembers();
+    // The check must name a line of the file for every problem.
+    for (const ConfigProblem& problem : checkConfigText(text)) {
+        FUZZ_CHECK(problem.line >= 0 && !problem.text.empty());
+    }
 
     // Whatever was read, the writer makes twelve DOS lines of it.
-    FUZZ_CHECK(writeConfigFile() == 0);
-    const std::string written = readWholeFile("qlconfig");
+    const std::string written = configFileText(hostConfig);
     std::size_t lines = 0;
     for (std::size_t i = 0; i < written.size(); ++i) {
         if (written[i] != '\n') continue;
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(written.back() == '\n');
 
     resetHostConfig();
-    FUZZ_CHECK(readConfigFile() == 0);
+    parseConfigText(written, hostConfig);
     checkMembers();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "fuzz/fuzzing.h"
 #include "help/help.h"
@@ -16,16 +17,7 @@
 namespace {
 
 void checkWidths() {
-    const HostConfig& c = hostConfig;
-    const struct {
-        const char* text;
-        std::size_t width;
-    } members[] = {{c.modemInit, 65},    {c.commPort, 5},        {c.portAddress, 3},
-                   {c.irq, 1},           {c.baudRate, 6},        {c.autobaudMode, 10},
-                   {c.answerText, 65},   {c.systemPassword, 20}, {c.ringMethod, 19},
-                   {c.ringCount, 1},     {c.callbackNumber, 22}, {c.dialMode, 6},
-                   {c.programLine1, 64}, {c.programLine2, 64},   {c.trueRingDetect, 5}};
-    for (const auto& m : members) FUZZ_CHECK(std::strlen(m.text) <= m.width);
+    for (const Setting& s : settings()) FUZZ_CHECK(std::strlen(s.value(hostConfig)) <= s.width());
 }
 
 }  // namespace

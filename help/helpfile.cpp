@@ -1,7 +1,33 @@
 // Reading the help file: header line, index entries and category texts.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 
 #include "help/internal.h"
+
+std::FILE* helpOpenFile(const char* name, bool& notRegular) {
+    notRegular = false;
+    // A device is never opened: opening one can block or act.
+    struct stat named {};
+    if (stat(name, &named) == 0 && !S_ISREG(named.st_mode)) {
+        notRegular = true;
+        return nullptr;
+    }
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular = true;
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
 
 int helpReadLine(std::FILE* file, HelpLine& line) {
     int n = 0;
@@ -59,11 +85,18 @@ bool sameName(const HelpIndexEntry& entry, std::string_view name) {
     return true;
 }
 
+long fileSize(std::FILE* file) {
+    struct stat info {};
+    return fstat(fileno(file), &info) == 0 ? static_cast<long>(info.st_size) : LONG_MAX;
+}
+
 template <typename Match>
 bool lookup(std::FILE* file, long& start, Match match) {
     if (!helpReadHeader(file)) return false;
+    long firstText = fileSize(file);
     HelpIndexEntry entry;
-    while (helpReadEntry(file, entry) == HelpEntryRead::Entry) {
+    while (std::ftell(file) < firstText && helpReadEntry(file, entry) == HelpEntryRead::Entry) {
+        if (entry.offset >= 0 && entry.offset < firstText) firstText = entry.offset;
         if (!match(entry)) continue;
         if (entry.offset < 0 || std::fseek(file, entry.offset, SEEK_SET) != 0) return false;
         start = entry.offset;
@@ -90,7 +123,7 @@ int helpPositionToPage(std::FILE* file, long start, int n) {
     while (reached < n) {
         const int length = helpReadLine(file, line);
         const long after = std::ftell(file);
-        if (length == 0 || helpIsMarker(line, 'E')) break;
+        if (length == 0 || helpIsMarker(line, 'E') || after - pageStart > helpPageMaxBytes) break;
         if (helpIsMarker(line, 'P')) {
             ++reached;
             pageStart = after;

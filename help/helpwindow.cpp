@@ -27,11 +27,15 @@ struct FileCloser {
 using HelpFileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // The help file of the current directory or, when it has none, the installed
-// one. A file that is there but cannot be opened is not passed over.
-HelpFileHandle openHelpFile(const HelpDefinition& h, bool& triedInstalled) {
-    HelpFileHandle file{std::fopen(h.fileName.c_str(), "rb")};
-    triedInstalled = !file && errno == ENOENT && !h.installedFile.empty();
-    if (triedInstalled) file.reset(std::fopen(h.installedFile.c_str(), "rb"));
+// one. A file that is there but cannot be opened, or is not a regular file,
+// is not passed over.
+HelpFileHandle openHelpFile(const HelpDefinition& h, bool& notRegular, bool& triedInstalled) {
+    HelpFileHandle file{helpOpenFile(h.fileName.c_str(), notRegular)};
+    triedInstalled = !file && !notRegular && errno == ENOENT && !h.installedFile.empty();
+    if (triedInstalled) {
+        bool installedNotRegular = false;  // refused too: "not found" names both
+        file.reset(helpOpenFile(h.installedFile.c_str(), installedNotRegular));
+    }
     return file;
 }
 
@@ -127,9 +131,11 @@ void showPage(HelpSession& s) {
     s.lineCount = 0;
     s.charCount = 0;
     s.insideCrossRef = false;
+    long bytes = 0;
     for (;;) {
         const int length = helpReadLine(s.file, s.line);
-        if (length == 0 || helpIsMarker(s.line, 'E')) {
+        bytes += length;
+        if (length == 0 || helpIsMarker(s.line, 'E') || bytes > helpPageMaxBytes) {
             s.lastPage = true;
             return;
         }
@@ -265,14 +271,15 @@ void helpShow() {
     hideCursor();
 
     const std::int16_t category = categoryInForce(noted);
+    bool notRegular = false;
     bool triedInstalled = false;
     if (category == 0) {
         windowTextAttr(h.textAttr);
         windowPuts("No help category defined.\nPress a key to continue.");
         waitForKey();
-    } else if (HelpFileHandle file = openHelpFile(h, triedInstalled); !file) {
+    } else if (HelpFileHandle file = openHelpFile(h, notRegular, triedInstalled); !file) {
         windowTextAttr(h.textAttr);
-        windowPuts("Help file not found:  ");
+        windowPuts(notRegular ? "Help file is not a regular file:  " : "Help file not found:  ");
         windowPuts(h.fileName);
         if (triedInstalled) {
             windowPuts("\nnor:  ");

@@ -10,6 +10,13 @@ inline constexpr int helpLineMax = 79;  // bytes in one piece of a line
 inline constexpr int helpEntrySize = 36;
 inline constexpr int helpNameSize = 30;  // name field, NUL included
 inline constexpr int helpMaxCrossRefs = 30;
+// Bytes one page may take. A page shows 17 rows of 62 columns; past this a
+// text ends, so that a huge or sparse file is never scanned to its end.
+inline constexpr long helpPageMaxBytes = 64 * 1024;
+
+// Opens the help file for reading without blocking. Anything but a regular
+// file is refused at once: nullptr with notRegular set.
+std::FILE* helpOpenFile(const char* name, bool& notRegular);
 
 // One piece of a line: up to and including its line feed, at most 79 bytes.
 struct HelpLine {
@@ -38,6 +45,8 @@ HelpEntryRead helpReadEntry(std::FILE* file, HelpIndexEntry& entry);
 // Lookups read the index from the start of the file. On success the file
 // stands at the category's text and start holds its offset. An entry whose
 // offset is negative leads nowhere: its lookup fails.
+// The texts follow the index, so the search stops at the lowest text offset
+// met and at the file's end.
 bool helpLookupNumber(std::FILE* file, std::int16_t number, long& start);
 // Names compare as whole strings, letters a to z folded to one case.
 bool helpLookupName(std::FILE* file, std::string_view name, long& start);

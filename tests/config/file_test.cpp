@@ -1,8 +1,10 @@
 // The "qlconfig" file: exact bytes written, what the reader makes of any
 // file, and the old file surviving a failed write.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 
 #include "base/scratchdir.h"
 #include "config/config.h"
+#include "config/settings.h"
 
 using namespace std::string_literals;
 
@@ -31,16 +34,15 @@ struct Member {
     const char* name;
     char* (*text)(HostConfig&);
     std::size_t storage;
-    std::size_t width;  // as the form sets it
 };
 // clang-format off
-#define MEMBER(m, w) Member{#m, [](HostConfig& c) -> char* { return c.m; }, sizeof(HostConfig::m), w}
+#define MEMBER(m) Member{#m, [](HostConfig& c) -> char* { return c.m; }, sizeof(HostConfig::m)}
 const Member members[] = {
-    MEMBER(modemInit, 65),      MEMBER(commPort, 5),        MEMBER(portAddress, 3),
-    MEMBER(irq, 1),             MEMBER(baudRate, 6),        MEMBER(autobaudMode, 10),
-    MEMBER(answerText, 65),     MEMBER(systemPassword, 20), MEMBER(ringMethod, 19),
-    MEMBER(ringCount, 1),       MEMBER(callbackNumber, 22), MEMBER(dialMode, 6),
-    MEMBER(programLine1, 64),   MEMBER(programLine2, 64),   MEMBER(trueRingDetect, 5),
+    MEMBER(modemInit),      MEMBER(commPort),        MEMBER(portAddress),
+    MEMBER(irq),            MEMBER(baudRate),        MEMBER(autobaudMode),
+    MEMBER(answerText),     MEMBER(systemPassword),  MEMBER(ringMethod),
+    MEMBER(ringCount),      MEMBER(callbackNumber),  MEMBER(dialMode),
+    MEMBER(programLine1),   MEMBER(programLine2),    MEMBER(trueRingDetect),
 };
 #undef MEMBER
 // clang-format on
@@ -60,11 +62,7 @@ void set(const char* name, const std::string& value) {
 
 // Every member padded with blanks or cut to its width, as the form leaves it.
 void padToWidths() {
-    for (const Member& m : members) {
-        std::string value = m.text(hostConfig);
-        value.resize(m.width, ' ');
-        std::strcpy(m.text(hostConfig), value.c_str());
-    }
+    for (const Setting& s : settings()) padToWidth(s, hostConfig);
 }
 
 // The whole record must be the start state with these members changed.
@@ -231,7 +229,8 @@ TEST_F(ConfigFile, WritesExactBytesAndReadsThemBack) {
 
         ASSERT_EQ(writeConfigFile(), 0) << configFileError();
         EXPECT_EQ(fileBytes("qlconfig"), golden(c.name));
-        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+        EXPECT_EQ(fileBytes("qlconfig.bak"), std::string(400, 'x'));
+        EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
 
         resetHostConfig();
         ASSERT_EQ(readConfigFile(), 0) << configFileError();
@@ -431,18 +430,20 @@ TEST_F(ConfigFile, UnreadableFileChangesNothing) {
         const char* name;
         void (*make)();
         const char* message;
+        int code;
     };
     const Case cases[] = {
-        {"missing", [] {}, "cannot read qlconfig: No such file or directory"},
+        {"missing", [] {}, "cannot read qlconfig: No such file or directory", 1},
+        // Only a file that is not there is missing.
         {"a directory", [] { ASSERT_EQ(mkdir("qlconfig", 0755), 0); },
-         "cannot read qlconfig: Is a directory"},
+         "cannot read qlconfig: Is a directory", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
         set("commPort", "COM3:");
         const HostConfig before = hostConfig;
-        EXPECT_NE(readConfigFile(), 0);
+        EXPECT_EQ(readConfigFile(), c.code);
         EXPECT_EQ(configFileError(), c.message);
         EXPECT_EQ(std::memcmp(&hostConfig, &before, sizeof before), 0);
         std::filesystem::remove_all("qlconfig");
@@ -503,6 +504,7 @@ TEST_F(ConfigFile, ShortWriteKeepsTheOldFile) {
     EXPECT_EQ(result.rc, 1) << "a write cut short was reported as success";
     EXPECT_EQ(result.message, "cannot write qlconfig: File too large");
     EXPECT_EQ(fileBytes("qlconfig"), oldFile);
+    // Nothing is renamed before both files are whole: no backup either.
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
 }
 
@@ -550,13 +552,188 @@ TEST_F(ConfigFile, NewFileTakesTheOldModeOrIsOwnerOnly) {
     }
 }
 
-TEST_F(ConfigFile, SymlinkIsReplacedNotWrittenThrough) {
-    putFile("elsewhere", oldFile);
-    ASSERT_EQ(symlink("elsewhere", "qlconfig"), 0);
+ino_t inodeOf(const char* path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path, &st), 0) << path;
+    return st.st_ino;
+}
+
+TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
+    putFile("qlconfig", oldFile);
+    putFile("qlconfig.bak", "AN EARLIER BACKUP\r\n");
+    ASSERT_EQ(chmod("qlconfig", 0640), 0);
+    // As root the file belongs to the host's user, as a host directory's does.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown("qlconfig", 65534, 65534), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat("qlconfig", &before), 0);
+
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
-    EXPECT_TRUE(S_ISREG(modeOf("qlconfig")));
-    EXPECT_EQ(fileBytes("elsewhere"), oldFile);
     EXPECT_EQ(splitLines(fileBytes("qlconfig")).size(), 12u);
+    EXPECT_EQ(fileBytes("qlconfig.bak"), oldFile);
+    for (const char* name : {"qlconfig", "qlconfig.bak"}) {
+        SCOPED_TRACE(name);
+        struct stat after {};
+        ASSERT_EQ(stat(name, &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(configWriteSummary(),
+              "wrote qlconfig, 12 settings changed; previous in qlconfig.bak");
+
+    // A second save changes nothing in the lines: the backup is the first
+    // save's file.
+    const std::string first = fileBytes("qlconfig");
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_EQ(fileBytes("qlconfig.bak"), first);
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 0 settings changed; previous in qlconfig.bak");
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
+}
+
+TEST_F(ConfigFile, NewFileSummarySaysThereWasNoPreviousVersion) {
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, a new file; no previous version");
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+}
+
+TEST_F(ConfigFile, SymlinkIsWrittenThroughAndStays) {
+    ASSERT_EQ(mkdir("shared", 0755), 0);
+    putFile("shared/host1", oldFile);
+    ASSERT_EQ(chmod("shared/host1", 0604), 0);
+    // Two links, the second relative to the first's directory.
+    ASSERT_EQ(symlink("host1", "shared/current"), 0);
+    ASSERT_EQ(symlink("shared/current", "qlconfig"), 0);
+    const ino_t linkInode = inodeOf("qlconfig");
+
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_TRUE(S_ISLNK(modeOf("qlconfig")));
+    EXPECT_EQ(inodeOf("qlconfig"), linkInode);
+    EXPECT_TRUE(S_ISLNK(modeOf("shared/current")));
+    EXPECT_EQ(splitLines(fileBytes("shared/host1")).size(), 12u);
+    EXPECT_EQ(modeOf("shared/host1") & 07777, 0604u);
+    EXPECT_EQ(fileBytes("shared/host1.bak"), oldFile);
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "shared"}));
+    EXPECT_EQ(configWriteSummary(),
+              "wrote qlconfig (linked to shared/host1), 12 settings changed; previous in "
+              "shared/host1.bak");
+    resetHostConfig();
+    EXPECT_EQ(readConfigFile(), 0) << configFileError();
+}
+
+TEST_F(ConfigFile, LinkOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    putFile("target", oldFile);
+    ASSERT_EQ(symlink("target", "qlconfig"), 0);
+    ASSERT_EQ(lchown("qlconfig", 65534, 65534), 0);
+    const std::string refusal =
+        "it is a symbolic link owned by another user (uid 65534); not followed";
+    EXPECT_EQ(readConfigFile(), 2);
+    EXPECT_EQ(configFileError(), "cannot read qlconfig: " + refusal);
+    EXPECT_NE(writeConfigFile(), 0);
+    EXPECT_EQ(configFileError(), "cannot write qlconfig: " + refusal);
+    EXPECT_EQ(fileBytes("target"), oldFile);
+    EXPECT_TRUE(S_ISLNK(modeOf("qlconfig")));
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "target"}));
+}
+
+TEST_F(ConfigFile, StaleTemporariesOfTheWriterOnlyAreRemoved) {
+    putFile("qlconfig", oldFile);
+    // Killed saves: the writer's naming, regular, the user's own.
+    putFile("qlconfig.tmpAb12Cd", "SESAME\r\n");
+    putFile("qlconfig.tmp000000", "");
+    // Everything else stays.
+    const std::vector<std::string> kept = {
+        "qlconfig.backup",     "qlconfig.tmpAb12C",  "qlconfig.tmpAb12Cde", "qlconfig.tmpAb-2Cd",
+        "xqlconfig.tmpAb12Cd", "qlconfig.tmpDIR123", "qlconfig.tmpLINK12",  "qlconfig.tmpHELD12"};
+    for (const std::string& name : kept) {
+        if (name == "qlconfig.tmpDIR123") {
+            ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+        } else if (name == "qlconfig.tmpLINK12") {
+            ASSERT_EQ(symlink("qlconfig", name.c_str()), 0);
+        } else {
+            putFile(name, "keep");
+        }
+    }
+    // A save in progress in another editor holds its file locked.
+    const int held = open("qlconfig.tmpHELD12", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    removeStaleConfigTemporaries();  // as at start
+    std::vector<std::string> expected = kept;
+    expected.push_back("qlconfig");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(), expected);
+
+    putFile("qlconfig.tmpZZ99zz", "SESAME\r\n");
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();  // and at every save
+    expected.push_back("qlconfig.bak");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(), expected);
+    close(held);
+}
+
+TEST_F(ConfigFile, AFileThatIsNotRegularIsRefusedAtOnce) {
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("qlconfig", 0600), 0); }, "not a regular file"},
+        {"a link to a terminal", [] { ASSERT_EQ(symlink("/dev/tty", "qlconfig"), 0); },
+         "not a regular file"},
+        {"a link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "qlconfig"), 0); },
+         "not a regular file"},
+        {"a dangling link", [] { ASSERT_EQ(symlink("gone", "qlconfig"), 0); },
+         "it links to gone, which does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_EQ(readConfigFile(), 2);
+        EXPECT_EQ(configFileError(), std::string("cannot read qlconfig: ") + c.reason);
+        if (std::string(c.name) != "a dangling link") {
+            EXPECT_NE(writeConfigFile(), 0);
+            EXPECT_EQ(configFileError(), std::string("cannot write qlconfig: ") + c.reason);
+        }
+        std::filesystem::remove("qlconfig");
+    }
+}
+
+TEST_F(ConfigFile, ChangeSinceReadIsSeen) {
+    struct Case {
+        const char* name;
+        bool read;                 // the session read a file first
+        const char* onDiskAtSave;  // nullptr: no file
+        ConfigFileChange expected;
+    };
+    const Case cases[] = {
+        {"nothing read, none there", false, nullptr, ConfigFileChange::None},
+        {"nothing read, one appeared", false, "OTHER\r\n", ConfigFileChange::Appeared},
+        {"read, same bytes", true, "OLD SETTINGS\r\n", ConfigFileChange::None},
+        {"read, other bytes", true, "OLD SETTINGS \r\n", ConfigFileChange::Changed},
+        {"read, removed", true, nullptr, ConfigFileChange::Vanished},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetConfigFileState();
+        std::filesystem::remove("qlconfig");
+        if (c.read) {
+            putFile("qlconfig", oldFile);
+            ASSERT_EQ(readConfigFile(), 0);
+            std::filesystem::remove("qlconfig");
+        }
+        if (c.onDiskAtSave != nullptr) putFile("qlconfig", c.onDiskAtSave);
+        EXPECT_EQ(configFileChangedSinceRead(), c.expected);
+    }
+    // What a save wrote is what the next one compares with.
+    ASSERT_EQ(writeConfigFile(), 0);
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::None);
+    resetConfigFileState();
 }
 
 }  // namespace

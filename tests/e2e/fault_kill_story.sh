@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Killed with SIGKILL at any moment between Y and the end of the pause after
 # writing, the editor leaves "qlconfig" either exactly the old file or exactly
-# the new one, never a mix. FAULT_KILL_RUNS sets the number of runs.
+# the new one, never a mix, and "qlconfig.bak" absent or the old file; a
+# temporary file that a kill left is gone after the next start.
+# FAULT_KILL_RUNS sets the number of runs.
 . "$(dirname "$0")/fault_lib.sh"
 
 runs=${FAULT_KILL_RUNS:-30}
@@ -40,13 +42,23 @@ for run in $(seq 1 "$runs"); do
         e2e_fail "run $run, killed after $delay ms: qlconfig is neither old nor new:
 $(od -c "$dir/qlconfig" 2>&1 | head -10)"
     fi
-    # A temporary file survives only a kill in the middle of the write.
-    if [ -n "$(ls -A "$dir" | grep -vx qlconfig)" ]; then
-        leftover=$((leftover + 1))
+    if [ -e "$dir/qlconfig.bak" ] && ! cmp -s "$dir/qlconfig.bak" "$E2E_DIR/qlconfig.old"; then
+        e2e_fail "run $run, killed after $delay ms: qlconfig.bak is not the old file"
     fi
     if [ "$E2E_STATUS" -eq 0 ]; then
         finished=$((finished + 1))
         cmp -s "$dir/qlconfig" "$E2E_DIR/qlconfig.new" || e2e_fail "run $run: exit 0 without the new file"
+        fault_no_temporary "$dir"
+    fi
+    # A temporary file survives only a kill in the middle of the write, and
+    # only until the editor starts again.
+    if [ -n "$(ls -A "$dir" | grep -vxE 'qlconfig|qlconfig\.bak')" ]; then
+        leftover=$((leftover + 1))
+        e2e_stop
+        e2e_start -d "$dir" "$(e2e_editor R)"
+        e2e_wait_for "Lock Port"
+        e2e_send Escape
+        e2e_expect_status 0
         fault_no_temporary "$dir"
     fi
     e2e_stop

@@ -7,7 +7,8 @@
 #                               "Q" is typed over the modem string's first letter
 #   fault_to_confirmation       from the form: F10, up to the confirmation
 #   fault_same_file DIR         fails unless DIR's qlconfig is the old file
-#   fault_no_temporary DIR      fails if DIR holds more than qlconfig and CONFIG.HLP
+#   fault_no_temporary DIR      fails if DIR holds more than qlconfig, its backup
+#                               qlconfig.bak and CONFIG.HLP
 #   fault_unprivileged          prints the command prefix that runs a program as
 #                               FAULT_USER, empty when not root; returns 1
 #                               when root cannot drop its rights
@@ -47,7 +48,7 @@ fault_same_file() {
 
 fault_no_temporary() {
     local left
-    left=$(ls -A "$1" | grep -vxE 'qlconfig|CONFIG\.HLP')
+    left=$(ls -A "$1" | grep -vxE 'qlconfig|qlconfig\.bak|CONFIG\.HLP')
     [ -z "$left" ] || e2e_fail "left behind in the directory: $left"
 }
 

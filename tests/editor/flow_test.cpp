@@ -1,5 +1,7 @@
 // The run from the arguments to the exit: notice or file, the form, the
 // confirmation and what reaches "qlconfig".
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "session.h"
@@ -282,17 +284,211 @@ TEST_F(Flow, BiosOutputGivesTheSameScreens) {
 }
 
 // A write that fails keeps the old file, says why on stderr and exits 1.
-TEST_F(Flow, FailedWriteReportsAndExitsOne) {
-    std::filesystem::create_directory("qlconfig");
-    writeFile("qlconfig/keep", "x");
-    keys({ch('q'), key::F10, ch('Y')});
-    testing::internal::CaptureStderr();
-    const int code = run({});
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(err.rfind("quenlor-config: ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(readFile("qlconfig/keep"), "x");
+// The row of the message window over the form that holds text, or "".
+std::string messageRowWith(const std::string& text) {
+    for (int row = 8; row <= 14; ++row) {
+        const std::string line = screenText(row, 6, 69);
+        if (line.find(text) != std::string::npos) return line;
+    }
+    return "";
+}
+
+// A backup that cannot be made (a directory holds its name: root too is
+// refused) fails the write; the edits stay for another try.
+TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
+    struct Case {
+        const char* name;
+        bool retry;  // the obstacle is removed and F10, Y saves
+        int code;
+    };
+    const Case cases[] = {{"Esc after the failure", false, 1}, {"F10 tries again", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        std::filesystem::remove_all("qlconfig.bak");
+        writeFile("qlconfig", existing);
+        std::filesystem::create_directory("qlconfig.bak");
+        writeFile("qlconfig.bak/keep", "x");
+
+        keys({ch('Q'), key::F10, ch('Y')});
+        headlessCheck([] {
+            EXPECT_NE(messageRowWith("QLCONFIG was not written; the old file is kept."), "");
+            EXPECT_NE(
+                messageRowWith("cannot write qlconfig: cannot keep qlconfig.bak: Is a directory"),
+                "");
+        });
+        keys({key::Esc});  // dismisses the message only
+        headlessCheck([] {
+            EXPECT_EQ(messageRowWith("not written"), "");
+            EXPECT_EQ(screenText(at::modemRow, at::modemCol, 4), "QTZ ");
+            EXPECT_EQ(screenText(20, 20, 38), std::string(38, ' '));  // writing message gone
+        });
+        if (c.retry) {
+            headlessCheck([] { std::filesystem::remove_all("qlconfig.bak"); });
+            keys({key::F10, ch('Y')});
+        } else {
+            keys({key::Esc});
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run({"R"}), c.code);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.retry) {
+            EXPECT_EQ(readFile("qlconfig"), withLine(existing, 1, "QTZ"));
+            EXPECT_EQ(readFile("qlconfig.bak"), existing);
+            EXPECT_EQ(
+                out,
+                "quenlor-config: wrote qlconfig, 1 setting changed; previous in qlconfig.bak\n");
+        } else {
+            EXPECT_EQ(readFile("qlconfig"), existing);
+            EXPECT_EQ(out, "");
+        }
+        EXPECT_EQ(headlessKeysLeft(), 0u);
+    }
+}
+
+// The confirmation-style question before replacing a file that is not the
+// one the session started from.
+TEST_F(Flow, FileNotAsReadAsksBeforeReplacing) {
+    const std::string other = withLine(existing, 5, "OTHER");
+    struct Case {
+        const char* name;
+        const char* arg;
+        bool fileAtStart;
+        void (*meanwhile)(const std::string& other);
+        const char* question;
+        KeyCode answer;
+    };
+    const auto otherProgramWrites = [](const std::string& o) { writeFile("qlconfig", o); };
+    const auto removed = [](const std::string&) { std::filesystem::remove("qlconfig"); };
+    const auto nothing = [](const std::string&) {};
+    const Case cases[] = {
+        {"changed, Y", "R", true, otherProgramWrites, "QLCONFIG was changed by another", ch('y')},
+        {"changed, N", "R", true, otherProgramWrites, "QLCONFIG was changed by another", ch('N')},
+        {"not read, Enter", "N", true, nothing, "QLCONFIG exists and was not read.", key::Enter},
+        {"not read, Esc", "", true, nothing, "QLCONFIG exists and was not read.", key::Esc},
+        {"not read, Y", "r", true, nothing, "QLCONFIG exists and was not read.", ch('Y')},
+        {"removed, Y", "R", true, removed, "QLCONFIG was removed since it was read.", ch('Y')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        std::filesystem::remove("qlconfig");
+        std::filesystem::remove("qlconfig.bak");
+        if (c.fileAtStart) writeFile("qlconfig", existing);
+        const bool reEdit = c.arg[0] == 'R';
+        if (!reEdit) keys({key::Enter});  // the notice
+        keys({ch('Q')});
+        headlessCheck([&] { c.meanwhile(other); });  // while the form is up
+        keys({key::F10, ch('Y')});
+        std::string onDisk;
+        headlessCheck([&] {
+            onDisk = exists("qlconfig") ? readFile("qlconfig") : "";
+            EXPECT_NE(screenText(4, 36, 42).find(c.question), std::string::npos)
+                << screenText(4, 36, 42);
+            EXPECT_NE(screenText(5, 36, 42).find("? N"), std::string::npos)
+                << screenText(5, 36, 42);
+        });
+        keys({c.answer});
+        const bool yes = c.answer == ch('y') || c.answer == ch('Y');
+        if (!yes) {
+            headlessCheck([&] {
+                EXPECT_EQ(screenText(4, 36, 42).find(c.question), std::string::npos);
+                EXPECT_EQ(screenText(at::modemRow, at::modemCol, 1), "Q");  // edits kept
+            });
+            keys({key::Esc});
+        }
+        EXPECT_EQ(run({c.arg}), 0);
+        if (yes) {
+            EXPECT_EQ(readFile("qlconfig").substr(0, 1), "Q");
+            if (!onDisk.empty()) {
+                EXPECT_EQ(readFile("qlconfig.bak"), onDisk);  // the other version
+            }
+        } else {
+            EXPECT_EQ(exists("qlconfig") ? readFile("qlconfig") : "", onDisk);
+        }
+        EXPECT_EQ(headlessKeysLeft(), 0u);
+    }
+}
+
+// A file that exists but cannot be read, or names a port the host does not
+// know, stops the editor before the form, with one line on stderr.
+TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& existing);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a directory", [](const std::string&) { std::filesystem::create_directory("qlconfig"); },
+         "cannot read qlconfig: Is a directory"},
+        {"a FIFO", [](const std::string&) { ASSERT_EQ(mkfifo("qlconfig", 0600), 0); },
+         "cannot read qlconfig: not a regular file"},
+        {"a dangling link",
+         [](const std::string&) { std::filesystem::create_symlink("gone", "qlconfig"); },
+         "cannot read qlconfig: it links to gone, which does not exist"},
+        {"port COM7",
+         [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "COM7:2400")); },
+         "qlconfig line 2: the port \"COM7:\" is not COM1 to COM4; set one with: quenlor-config "
+         "--set port=COM1"},
+        // The rate goes with the port on line 2: the repair sets both.
+        {"empty port line", [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "")); },
+         "qlconfig line 2: the port \"\" is not COM1 to COM4; set one with: quenlor-config --set "
+         "port=COM1 rate=1200"},
+        {"no port line", [](const std::string& e) { writeFile("qlconfig", e.substr(0, 5)); },
+         "qlconfig line 2: missing, so the file names no port; start a new configuration with: "
+         "quenlor-config N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessStart();
+        resetHostConfig();
+        std::filesystem::remove_all("qlconfig");
+        c.make(existing);
+        const std::string before =
+            std::filesystem::is_regular_file("qlconfig") ? readFile("qlconfig") : "";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"R"}), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("quenlor-config: ") + c.message + "\n");
+        EXPECT_EQ(windowCount(), 0);
+        if (!before.empty()) {
+            EXPECT_EQ(readFile("qlconfig"), before);
+        }
+        std::filesystem::remove_all("qlconfig");
+    }
+}
+
+// Ctrl-Y in an early field blanks the port; it never reaches the file, and
+// the port pick-list still opens.
+TEST_F(Flow, BlankedPortIsRefusedAndCanBeChosenAgain) {
+    writeFile("qlconfig", existing);
+    keys({key::CtrlY, key::F10});
+    headlessCheck([] { EXPECT_NE(messageRowWith("The comm port must be COM1 to COM4."), ""); });
+    keys({key::Esc, key::Enter});
+    headlessCheck([] { EXPECT_EQ(EditorSession::barItem(6, 27, 4), 0); });  // pick-list on COM1
+    // Esc keeps the blank port: the field's check keeps the cursor there,
+    // and Tab (no longer the pick-list's Esc) and F10 cannot leave it.
+    const auto onBlankPort = [] {
+        EXPECT_EQ(screenText(at::portRow, at::portCol, 5), "     ");
+        EXPECT_EQ(headlessCursor().row, at::portRow);
+        EXPECT_EQ(headlessCursor().column, at::portCol);
+        EXPECT_EQ(saveRequested, 0);
+    };
+    keys({key::Esc});
+    headlessCheck(onBlankPort);
+    keys({key::Tab});
+    headlessCheck(onBlankPort);
+    keys({key::F10});
+    headlessCheck(onBlankPort);
+    for (const char c : std::string("COM2:")) keys({ch(c)});
+    keys({key::Esc, key::F10, ch('Y')});  // Esc: the rate pick-list keeps its value
+    EXPECT_EQ(run({"R"}), 0);
+    const std::string written = readFile("qlconfig");
+    EXPECT_EQ(written.substr(0, 9), "\r\nCOM2:\r\n");  // Ctrl-Y blanked the rate too
     EXPECT_EQ(headlessKeysLeft(), 0u);
 }
 

@@ -158,6 +158,7 @@ TEST_F(PickList, YesNoChoiceCompletesTheForm) {
         resetHostConfig();
         helpReset();
         std::strcpy(hostConfig.trueRingDetect, c.before);
+        std::filesystem::remove("qlconfig");  // the first case's file
         headlessKeys(toTrueRing);
         keys({ch(c.letter)});
         headlessCheck([] { EXPECT_NE(screenText(4, 46, 31).find("correct?"), std::string::npos); });

@@ -1,5 +1,7 @@
 // The help file reader: header, index lookups, line pieces and page positions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -143,6 +145,58 @@ TEST_F(HelpFileTest, PositionToPageFollowsPageMarksInEitherCase) {
         EXPECT_EQ(helpPositionToPage(f.get(), 4, c.n), c.reached);
         EXPECT_EQ(nextLine(f.get()), c.firstLine);
     }
+}
+
+// A terabyte that is one hole after a few bytes, as a damaged or hostile
+// file may be: nothing is read to its end.
+TEST_F(HelpFileTest, HugeSparseFileIsReadOnlyAsFarAsTheFormatGoes) {
+    const std::string modem = "*I\r\n" + helpEntry(3, "Modem", 76) + helpTerminator() + "text\n";
+    struct Case {
+        const char* what;
+        std::string head;
+        std::int16_t number;
+        bool found;
+    };
+    const Case cases[] = {
+        // Entries of zeros point at offset 0, inside the index: it ends there.
+        {"header, then the hole", "*I\r\n", 3, false},
+        {"text without an end running into the hole", modem, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory::write("CONFIG.HLP", c.head);
+        if (truncate("CONFIG.HLP", off_t{1} << 40) != 0)
+            GTEST_SKIP() << "no sparse file of 1 TB here";
+        File f(std::fopen("CONFIG.HLP", "rb"));
+        long start = 0;
+        ASSERT_EQ(helpLookupNumber(f.get(), c.number, start), c.found);
+        if (!c.found) continue;
+        // The text has no page mark: page 0 is the last, reached within a page's bytes.
+        EXPECT_EQ(helpPositionToPage(f.get(), start, 3), 0);
+        EXPECT_LE(std::ftell(f.get()), start + helpPageMaxBytes);
+    }
+}
+
+TEST_F(HelpFileTest, AnEntryPointingIntoTheIndexEndsIt) {
+    // The texts follow the index: the second entry lies past the first text.
+    File f = openBytes("*I\n" + helpEntry(3, "A", 3) + helpEntry(4, "B", 200) + helpTerminator());
+    long start = 0;
+    EXPECT_FALSE(helpLookupNumber(f.get(), 4, start));
+    EXPECT_TRUE(helpLookupNumber(f.get(), 3, start));
+}
+
+TEST_F(HelpFileTest, OnlyARegularFileIsOpened) {
+    bool notRegular = true;
+    EXPECT_EQ(helpOpenFile("CONFIG.HLP", notRegular), nullptr);  // missing
+    EXPECT_FALSE(notRegular);
+    ASSERT_EQ(mkfifo("CONFIG.HLP", 0600), 0);  // opening it for reading would block
+    EXPECT_EQ(helpOpenFile("CONFIG.HLP", notRegular), nullptr);
+    EXPECT_TRUE(notRegular);
+    std::remove("CONFIG.HLP");
+    TempDirectory::write("CONFIG.HLP", "*I\n");
+    File f(helpOpenFile("CONFIG.HLP", notRegular));
+    EXPECT_NE(f, nullptr);
+    EXPECT_FALSE(notRegular);
 }
 
 }  // namespace

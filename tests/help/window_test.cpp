@@ -4,6 +4,7 @@
 #include "toolkit/window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -77,6 +78,7 @@ TEST_F(HelpWindowTest, MessagesWithTheirTextsAndPlaces) {
         std::int16_t category;
         std::string file;  // empty: no help file
         std::string line1;
+        bool fifo = false;  // CONFIG.HLP a FIFO instead
     };
     const std::string valid = helpFile({{3, "Three", threePages}});
     const Case cases[] = {
@@ -85,6 +87,7 @@ TEST_F(HelpWindowTest, MessagesWithTheirTextsAndPlaces) {
         {"number not in the index", 11, valid, "Help category not found:  11"},
         {"header not *I", 3, helpFile({{3, "Three", threePages}}, "I*\r\n"),
          "Help category not found:  3"},
+        {"a FIFO", 3, "", "Help file is not a regular file:  CONFIG.HLP", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,6 +96,9 @@ TEST_F(HelpWindowTest, MessagesWithTheirTextsAndPlaces) {
         helpDefine("config.hlp", key::F1, 0x0F, 0x03, 0x0F, 0x70, nullptr);
         std::remove("CONFIG.HLP");
         if (!c.file.empty()) TempDirectory::write("CONFIG.HLP", c.file);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo("CONFIG.HLP", 0600), 0);
+        }
         currentHelpCategory = c.category;
         // F1 and a key typed ahead of the wait: the wait throws that one away.
         headlessTypeAhead({key::F1, keyForChar('q')});

@@ -17,6 +17,7 @@
 
 #include "base/scratchdir.h"
 #include "config/config.h"
+#include "config/settings.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "help/help.h"
@@ -34,7 +35,7 @@ constexpr int defaultSessions = 30;
 constexpr int randomKeys = 2000;   // per session, then the run is brought to its end
 constexpr int finishingKeys = 40;  // enough to reach the confirmation from anywhere
 
-enum class Where { Notice, Form, PickList, Dialog, Confirm, Help, Unknown };
+enum class Where { Notice, Form, PickList, Dialog, Confirm, Help, Message, Replace, Unknown };
 
 const char* whereName(Where w) {
     switch (w) {
@@ -50,6 +51,10 @@ const char* whereName(Where w) {
             return "confirmation";
         case Where::Help:
             return "help";
+        case Where::Message:
+            return "message";
+        case Where::Replace:
+            return "replace question";
         case Where::Unknown:
             break;
     }
@@ -68,35 +73,13 @@ Where where() {
         {8, 16, Where::Notice},    {2, 4, Where::Form},       {5, 35, Where::Dialog},
         {4, 46, Where::Confirm},   {4, 9, Where::Help},       {7, 28, Where::PickList},
         {8, 52, Where::PickList},  {9, 47, Where::PickList},  {13, 35, Where::PickList},
-        {17, 41, Where::PickList}, {21, 34, Where::PickList},
+        {17, 41, Where::PickList}, {21, 34, Where::PickList},  {8, 6, Where::Message},
+        {4, 36, Where::Replace},
     };
     for (const Known& k : known) {
         if (k.top == in.top && k.left == in.left) return k.where;
     }
     return Where::Unknown;
-}
-
-struct Member {
-    const char* name;
-    const char* text;
-    std::size_t width;
-};
-std::vector<Member> members(const HostConfig& c) {
-    return {{"modemInit", c.modemInit, 65},
-            {"commPort", c.commPort, 5},
-            {"portAddress", c.portAddress, 3},
-            {"irq", c.irq, 1},
-            {"baudRate", c.baudRate, 6},
-            {"autobaudMode", c.autobaudMode, 10},
-            {"answerText", c.answerText, 65},
-            {"systemPassword", c.systemPassword, 20},
-            {"ringMethod", c.ringMethod, 19},
-            {"ringCount", c.ringCount, 1},
-            {"callbackNumber", c.callbackNumber, 22},
-            {"dialMode", c.dialMode, 6},
-            {"programLine1", c.programLine1, 64},
-            {"programLine2", c.programLine2, 64},
-            {"trueRingDetect", c.trueRingDetect, 5}};
 }
 
 std::vector<KeyBinding> bindingsNow() {
@@ -164,9 +147,9 @@ class SoakRun {
 
     void check(Where w) {
         expect(w != Where::Unknown, w, "the active window is none of the editor's");
-        for (const Member& m : members(hostConfig)) {
-            if (std::strlen(m.text) > m.width)
-                fail(w, std::string(m.name) + " is longer than its width");
+        for (const Setting& s : settings()) {
+            if (std::strlen(s.value(hostConfig)) > s.width())
+                fail(w, std::string(s.name) + " is longer than its width");
         }
         const std::vector<KeyBinding> bindings = bindingsNow();
         const HelpDefinition& h = helpDefinition;
@@ -219,6 +202,10 @@ class SoakRun {
                 expect(windowCount() == 2, w, "window stack");
                 expect(onlyGeneralHelp, w, "help stack");
                 expect(editorBindings && bindings.size() == 2, w, "bindings at the confirmation");
+                break;
+            case Where::Message:
+            case Where::Replace:
+                expect(windowCount() == 2, w, "window stack");
                 break;
             case Where::Help:
                 expect(windowCount() == 2 || windowCount() == 3, w, "window stack");
@@ -289,8 +276,8 @@ class SoakRun {
                 if (r < 860) return key::F1;
                 if (r < 900) return key::F10;
                 if (r < 910) return key::CtrlEnter;
-                // Ctrl-Y in the first field blanks the port too, which ends the
-                // run with code 1 at the port's next pick-list: kept rare.
+                // Ctrl-Y in the first field blanks the port too, which the
+                // form then refuses until a port is chosen: kept rare.
                 if (r < 912 && roll(40) == 0) return key::CtrlY;
                 if (r < 913 && roll(4) == 0) return key::Esc;  // abandons the run
                 return oneOf({key::PgUp, key::PgDn, key::F2, 0x2000, keyCtrl('C')});
@@ -319,6 +306,10 @@ class SoakRun {
                 if (r < 750) return key::F10;
                 if (r < 850) return key::F1;
                 return typed("xq1 ");
+            case Where::Message:
+                return typed("xq ");
+            case Where::Replace:
+                return r < 500 ? typed("Nn") : key::Esc;
             case Where::Help:
                 if (r < 200) return key::PgDn;
                 if (r < 350) return key::PgUp;
@@ -343,6 +334,10 @@ class SoakRun {
                 return key::Esc;
             case Where::Confirm:
                 return oneOf({keyForChar('Y'), keyForChar('y'), key::Enter});
+            case Where::Message:
+                return key::Enter;
+            case Where::Replace:
+                return keyForChar('Y');
             default:
                 return key::F10;
         }

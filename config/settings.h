@@ -1,0 +1,86 @@
+// What each setting is: its name, width, picture, case and allowed values.
+// The form's layout, the pick-lists and the command line all read these.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+
+enum class SettingId {
+    ModemInit,
+    Port,
+    PortAddress,
+    Irq,
+    Rate,
+    Autobaud,
+    AnswerText,
+    Password,
+    RingMethod,
+    RingCount,
+    Callback,
+    Dialing,
+    Program,
+    Program2,
+    TrueRing,
+};
+
+struct Setting {
+    SettingId id;
+    const char* name;  // on the command line
+    char* (*member)(HostConfig&);
+    std::size_t storage;  // the member's bytes
+    // Input pictures of one character per position, so that the width is
+    // the picture's length.
+    const char* picture;
+    char conversion;            // 'U' turns typed letters to upper case, 0 as typed
+    const ChoiceList* choices;  // the pick-list's values, or null
+    bool secret;                // never shown unless asked for
+    // The host cuts the value at its first blank, so a blank inside loses
+    // the rest.
+    bool cutAtBlank;
+    int line;  // of the file that holds it
+
+    std::size_t width() const;
+    const char* value(const HostConfig& config) const {
+        return member(const_cast<HostConfig&>(config));
+    }
+};
+
+// Every setting, in the order of the file and of --show.
+std::span<const Setting> settings();
+const Setting& setting(SettingId id);
+// Null for a name that is not a setting's.
+const Setting* findSetting(std::string_view name);
+// The setting names, separated by ", ", for messages.
+std::string settingNames();
+
+// As the form shows it: the member, trailing blanks removed.
+std::string shownValue(const Setting& s, const HostConfig& config);
+// The member padded with blanks or cut to its width, as defining its field
+// leaves it.
+void padToWidth(const Setting& s, HostConfig& config);
+// The choice that text names, ignoring case and trailing blanks (the port's
+// colon may be left out); -1 when none does.
+int findChoice(const Setting& s, std::string_view text);
+// The choices, trailing blanks removed and separated by ", ", for messages.
+std::string choiceNames(const ChoiceList& choices);
+
+// ---- soundness ----
+
+struct ConfigProblem {
+    int line;  // 1-based; 0 for the file as a whole
+    std::string text;
+};
+// Every problem of a "qlconfig" text that the host would misread: the line
+// count, line ends, bytes, lengths, and values outside their rules. Each
+// text says what is allowed.
+std::vector<ConfigProblem> checkConfigText(std::string_view text);
+
+// What is wrong with a value for a setting that has no choice list, as the
+// host would read it back (a blank it cuts at, a byte it cannot take, too
+// long); empty when nothing is.
+std::string valueProblem(const Setting& s, std::string_view value);

@@ -1,0 +1,350 @@
+// --show, --get, --check and --set: the settings for scripts and fleets,
+// through the same rules, reader and writer as the form.
+#include "editor/cli.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "config/config.h"
+#include "config/settings.h"
+#include "form/form.h"
+#include "toolkit/cp437.h"
+
+namespace {
+
+constexpr std::string_view program = "quenlor-config: ";
+constexpr std::string_view mask = "********";
+constexpr std::string_view optionNames =
+    "-C DIR, --show, --get, --check, --set, --json, --reveal, --dry-run, --help, --version";
+
+struct Output {
+    std::string& out;
+    std::string& err;
+    int fail(int status, std::string_view message) {
+        err.append(program).append(message).append("\n");
+        return status;
+    }
+    int usage(std::string_view message) { return fail(2, message); }
+};
+
+// Text from the command line, quoted for a message: a control byte in it
+// must not reach the terminal.
+std::string said(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u <= 0x7E) {
+            quoted += c;
+        } else {
+            constexpr char hex[] = "0123456789ABCDEF";
+            quoted += {'\\', 'x', hex[u >> 4], hex[u & 15]};
+        }
+    }
+    return quoted + "\"";
+}
+
+int unknownSetting(Output& o, std::string_view name) {
+    return o.usage("unknown setting " + said(name) + "; the settings are " + settingNames());
+}
+
+// As the form shows the value, and never a raw control byte on stdout: bytes
+// outside printable ASCII as their screen glyphs.
+std::string shown(const Setting& s, const HostConfig& config, bool reveal) {
+    if (s.secret && !reveal) return std::string(mask);
+    std::string text;
+    for (const char c : shownValue(s, config)) {
+        const auto u = static_cast<unsigned char>(c);
+        text += u >= 0x20 && u <= 0x7E ? std::string(1, c) : cp437ToUtf8(u);
+    }
+    return text;
+}
+
+std::string jsonString(std::string_view text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;  // shown() leaves no control byte
+    }
+    return json + "\"";
+}
+
+// Every member as defining its field leaves it, so that values compare as
+// the form would show them.
+void padAll(HostConfig& config) {
+    for (const Setting& s : settings()) padToWidth(s, config);
+}
+
+enum class Loaded { File, Missing, Failed };
+
+// The file into hostConfig (its bytes into fileText), or the defaults of a
+// new configuration when there is none.
+Loaded load(Output& o, std::string_view whenMissing, std::string* fileText = nullptr) {
+    resetHostConfig();
+    Loaded loaded = Loaded::File;
+    std::string text;
+    const int read = readConfigText(text);
+    if (read == 0) {
+        parseConfigText(text, hostConfig);
+        if (fileText != nullptr) *fileText = std::move(text);
+    } else {
+        if (read != 1) {
+            o.fail(1, configFileError());
+            return Loaded::Failed;
+        }
+        setDefaultModemInit();
+        o.err.append(program).append("qlconfig does not exist; ").append(whenMissing).append("\n");
+        loaded = Loaded::Missing;
+    }
+    padAll(hostConfig);
+    return loaded;
+}
+
+// ---- --show, --get, --check ----
+
+int show(Output& o, bool json, bool reveal) {
+    if (load(o, "these are the built-in defaults of a new configuration") == Loaded::Failed)
+        return 1;
+    if (json) {
+        std::string text = "{";
+        for (const Setting& s : settings()) {
+            if (text.size() > 1) text += ", ";
+            text += jsonString(s.name) + ": " + jsonString(shown(s, hostConfig, reveal));
+        }
+        o.out += text + "}\n";
+        return 0;
+    }
+    for (const Setting& s : settings())
+        o.out += std::string(s.name) + " = " + shown(s, hostConfig, reveal) + "\n";
+    return 0;
+}
+
+int get(Output& o, const Setting& s) {
+    if (load(o, "this is the built-in default of a new configuration") == Loaded::Failed) return 1;
+    o.out += shown(s, hostConfig, true) + "\n";
+    return 0;
+}
+
+std::string problemLine(const ConfigProblem& p) {
+    return p.line == 0 ? "qlconfig: " + p.text
+                       : "qlconfig:" + std::to_string(p.line) + ": " + p.text;
+}
+
+int check(Output& o) {
+    std::string text;
+    if (const int read = readConfigText(text); read != 0) {
+        if (read == 1) {
+            o.err += "qlconfig: does not exist; the editor or --set creates it\n";
+            return 1;
+        }
+        return o.fail(1, configFileError());
+    }
+    const std::vector<ConfigProblem> problems = checkConfigText(text);
+    for (const ConfigProblem& p : problems) o.err += problemLine(p) + "\n";
+    return problems.empty() ? 0 : 1;
+}
+
+// ---- --set ----
+
+struct Assignment {
+    const Setting* setting;
+    std::string value;
+};
+
+// What a picture character lets one type, for the messages.
+std::string_view pictureWants(char pictureChar) {
+    switch (pictureChar) {
+        case '#':
+            return "a digit 0 to 9";
+        case 'U':
+        case 'A':
+            return "a letter or a blank";
+        default:
+            return "printable ASCII";
+    }
+}
+
+// The field's content after the value is typed into it as the form would
+// take it, or why it is refused.
+std::string typed(const Setting& s, std::string_view value, std::string& content) {
+    const std::string quoted = said(value);
+    std::string text(value);
+    if (s.choices != nullptr) {
+        const int choice = findChoice(s, value);
+        if (choice < 0) return quoted + " is not one of " + choiceNames(*s.choices);
+        // Typed as the pick-list types it.
+        text = s.choices->items[static_cast<std::size_t>(choice)];
+    } else if (std::string problem = valueProblem(s, value); !problem.empty()) {
+        return quoted + " " + problem;
+    }
+    const int refused = formTypeText(s.picture, s.conversion, text, content);
+    if (refused == 0) return {};
+    if (refused < 0 || static_cast<std::size_t>(refused) > s.width())
+        return quoted + " is longer than " + std::to_string(s.width()) + " characters";
+    return quoted + ": character " + std::to_string(refused) + " is not " +
+           std::string(pictureWants(s.picture[refused - 1]));
+}
+
+std::string changeValue(const Setting& s, const HostConfig& config) {
+    const std::string text = shown(s, config, false);
+    return text.empty() ? "\"\"" : text;
+}
+
+int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool json) {
+    std::string oldText;
+    const Loaded loaded =
+        load(o, "starting from the built-in defaults of a new configuration", &oldText);
+    if (loaded == Loaded::Failed) return 1;
+    const HostConfig before = hostConfig;
+    HostConfig after = before;
+
+    std::vector<std::string> refusals;
+    // A problem of the old file stands unless an assignment rewrites its line:
+    // filling in what a damaged file lacks would write guesses as settings.
+    // Line 7 is derived from the callback number again and never read.
+    if (loaded == Loaded::File) {
+        for (const ConfigProblem& p : checkConfigText(oldText)) {
+            bool rewritten = p.line == 7;
+            for (const Assignment& a : assignments)
+                rewritten = rewritten || a.setting->line == p.line;
+            if (!rewritten)
+                refusals.push_back(problemLine(p) +
+                                   "; mend it first (--set of that setting, or the editor)");
+        }
+    }
+    for (const Assignment& a : assignments) {
+        std::string content;
+        if (std::string why = typed(*a.setting, a.value, content); !why.empty()) {
+            refusals.push_back(std::string(a.setting->name) + ": " + why);
+            continue;
+        }
+        std::memcpy(a.setting->member(after), content.c_str(), content.size() + 1);
+    }
+    const std::string text = configFileText(after);
+    // Never write what the host would misread, whether the command line or
+    // the old file brought it.
+    if (refusals.empty()) {
+        for (const ConfigProblem& p : checkConfigText(text))
+            refusals.push_back("refused, qlconfig would not be sound: " + problemLine(p));
+    }
+    if (!refusals.empty()) {
+        for (const std::string& r : refusals) o.fail(1, r + " (nothing changed)");
+        return 1;
+    }
+
+    // Unchanged when the settings give the same lines, or the file holds the
+    // new ones already (a count after T is written but not read back).
+    const bool changed =
+        loaded == Loaded::Missing || (text != configFileText(before) && text != oldText);
+    std::string listed;
+    if (changed) {
+        for (const Setting& s : settings()) {
+            if (shownValue(s, before) == shownValue(s, after)) continue;
+            if (json) {
+                listed += std::string(listed.empty() ? "" : ", ") + jsonString(s.name) +
+                          ": {\"old\": " + jsonString(shown(s, before, false)) +
+                          ", \"new\": " + jsonString(shown(s, after, false)) + "}";
+            } else {
+                listed += std::string(s.name) + ": " + changeValue(s, before) + " -> " +
+                          changeValue(s, after) + "\n";
+            }
+        }
+    }
+    if (changed && !dryRun) {
+        hostConfig = after;
+        if (writeConfigFile() != 0) return o.fail(1, configFileError() + " (the old file is kept)");
+    }
+    if (json) {
+        o.out += std::string("{\"changed\": ") + (changed ? "true" : "false") + ", \"changes\": {" +
+                 listed + "}}\n";
+    } else if (!changed) {
+        o.out += "unchanged\n";
+    } else {
+        o.out += !listed.empty()             ? listed
+                 : loaded == Loaded::Missing ? "qlconfig created with the built-in defaults\n"
+                                             : "qlconfig rewritten\n";
+    }
+    return 0;
+}
+
+// ---- the arguments ----
+
+bool isMode(std::string_view arg) {
+    return arg == "--show" || arg == "--get" || arg == "--check" || arg == "--set";
+}
+
+}  // namespace
+
+int takeDirectoryOptions(std::vector<const char*>& args, std::string& err) {
+    while (args.size() > 1 && std::string_view(args[1]) == "-C") {
+        if (args.size() < 3) {
+            err += std::string(program) + "-C needs a directory\n";
+            return 2;
+        }
+        if (chdir(args[2]) != 0) {
+            err += std::string(program) + "cannot use directory " + said(args[2]) + ": " +
+                   std::strerror(errno) + "\n";
+            return 2;
+        }
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    return -1;
+}
+
+int runCommandLine(const std::vector<const char*>& args, std::string& out, std::string& err) {
+    Output o{out, err};
+    if (args.size() < 2 || args[1][0] != '-') return -1;
+    const std::string_view mode = args[1];
+    if (!isMode(mode))
+        return o.usage("unknown option " + said(mode) + "; the options are " +
+                       std::string(optionNames));
+
+    bool json = false, reveal = false, dryRun = false;
+    std::vector<std::string_view> operands;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const bool allowed = (arg == "--json" && mode != "--get" && mode != "--check") ||
+                             (arg == "--reveal" && mode == "--show") ||
+                             (arg == "--dry-run" && mode == "--set");
+        if (allowed) {
+            json = json || arg == "--json";
+            reveal = reveal || arg == "--reveal";
+            dryRun = dryRun || arg == "--dry-run";
+        } else if (!arg.empty() && arg[0] == '-') {
+            return o.usage("option " + said(arg) + " does not go with " + std::string(mode) +
+                           "; the options are " + std::string(optionNames));
+        } else {
+            operands.push_back(arg);
+        }
+    }
+
+    if (mode == "--show" || mode == "--check") {
+        if (!operands.empty())
+            return o.usage(std::string(mode) + " takes no names; did you mean --get or --set?");
+        return mode == "--show" ? show(o, json, reveal) : check(o);
+    }
+    if (mode == "--get") {
+        if (operands.size() != 1)
+            return o.usage("--get takes one setting name; the settings are " + settingNames());
+        const Setting* s = findSetting(operands[0]);
+        return s == nullptr ? unknownSetting(o, operands[0]) : get(o, *s);
+    }
+
+    if (operands.empty())
+        return o.usage("--set needs NAME=VALUE; the settings are " + settingNames());
+    std::vector<Assignment> assignments;
+    for (const std::string_view operand : operands) {
+        const std::size_t equals = operand.find('=');
+        if (equals == std::string_view::npos)
+            return o.usage(said(operand) + " has no \"=\"; --set takes NAME=VALUE");
+        const std::string_view name = operand.substr(0, equals);
+        const Setting* s = findSetting(name);
+        if (s == nullptr) return unknownSetting(o, name);
+        for (const Assignment& a : assignments)
+            if (a.setting == s) return o.usage(std::string(name) + " is given twice; give it once");
+        assignments.push_back({s, std::string(operand.substr(equals + 1))});
+    }
+    return set(o, assignments, dryRun, json);
+}

@@ -1,0 +1,17 @@
+// The settings from the command line, without the screen: --show, --get,
+// --check and --set. Nothing here touches the terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Takes every leading "-C DIR" out of args (args[0] is the program) and
+// changes into each DIR in turn, as make and git do. Returns -1 when done,
+// or 2 with one line in err when a DIR cannot be used.
+int takeDirectoryOptions(std::vector<const char*>& args, std::string& err);
+
+// Runs the command line when its first argument is an option of its own,
+// writing what it prints into out and err; returns the exit status: 0 done,
+// 1 refused value, unsound or unreadable file, failed write, 2 usage error
+// (an unknown option too). Returns -1 when the arguments are the editor's.
+int runCommandLine(const std::vector<const char*>& args, std::string& out, std::string& err);

@@ -1,0 +1,154 @@
+// The setting rules: names, choices as the command line matches them, and
+// the soundness check of a qlconfig text.
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Settings, NamesInFileOrderEachOnce) {
+    EXPECT_EQ(settingNames(),
+              "modem-init, port, port-address, irq, rate, autobaud, answer-text, password, "
+              "ring-method, ring-count, callback, dialing, program, program-2, true-ring");
+    for (const Setting& s : settings()) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(findSetting(s.name), &s);
+        EXPECT_EQ(&setting(s.id), &s);
+    }
+    EXPECT_EQ(findSetting("Port"), nullptr);  // names are exact
+    EXPECT_EQ(findSetting(""), nullptr);
+}
+
+TEST(Settings, ChoicesMatchIgnoringCaseAndTrailingBlanks) {
+    struct Case {
+        SettingId id;
+        const char* text;
+        int choice;
+    };
+    const Case cases[] = {
+        {SettingId::Rate, "9600", 4},
+        {SettingId::Rate, "300  ", 0},
+        {SettingId::Rate, "960", -1},
+        {SettingId::Rate, "38400", -1},
+        {SettingId::Port, "com3", 2},
+        {SettingId::Port, "COM3:", 2},
+        {SettingId::Port, "com3::", -1},
+        {SettingId::Port, "com5", -1},
+        {SettingId::RingMethod, "long ring", 1},
+        {SettingId::RingMethod, "long", -1},
+        {SettingId::Autobaud, "LOCK PORT", 1},
+        {SettingId::Dialing, "pulse", 1},
+        {SettingId::TrueRing, "yes", 0},
+        {SettingId::TrueRing, "", -1},
+        {SettingId::ModemInit, "ATZ", -1},  // no choice list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(findChoice(setting(c.id), c.text), c.choice);
+    }
+}
+
+std::string golden(const std::string& name) {
+    std::ifstream in(TEST_SOURCE_DIR "/config/golden/" + name + ".txt", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string problemsOf(std::string_view text) {
+    std::string all;
+    for (const ConfigProblem& p : checkConfigText(text))
+        all += std::to_string(p.line) + ": " + p.text + "\n";
+    return all;
+}
+
+TEST(ConfigCheck, WhatTheWriterMakesIsSound) {
+    for (const char* name : {"callback", "com1_2400", "com1_300_lock", "com4_19200"}) {
+        SCOPED_TRACE(name);
+        const std::string text = golden(name);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(problemsOf(text), "");
+    }
+}
+
+// The lines of a sound file, one replaced per case.
+TEST(ConfigCheck, EachProblemNamedOnItsLine) {
+    struct Case {
+        int line;  // 1-based line replaced
+        std::string text;
+        std::string problem;  // as listed, with its line number
+    };
+    const Case cases[] = {
+        {1, std::string(66, 'A'), "1: modem-init is 66 characters, at most 65"},
+        {1, "AT Z", "1: modem-init has a blank inside, where the host cuts it; no blanks allowed"},
+        {2, "COM5:1200", "2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:"},
+        {2, "COM3:1200", "2: port COM3: needs its address and IRQ"},
+        {2, "COM3:,   ,41200", "2: port-address is blank; COM3: needs one"},
+        {2, "COM4:,2E8,X1200", "2: irq \"X\" is not a digit 0 to 9"},
+        {2, "COM1:38400", "2: rate \"38400\" is not one of 300, 1200, 2400, 4800, 9600, 19200"},
+        {2, "COM1:", "2: rate \"\" is not one of"},
+        {3, "Fast      ", "3: autobaud \"Fast\" is not one of Autobaud, Lock Port"},
+        {3, "autobaud  ", "3: autobaud \"autobaud\" is not one of"},
+        {4, "Hi\x1b[2J", "4: answer-text has byte 0x1B at position 3; only printable ASCII"},
+        {5, "TWO WORDS", "5: password has a blank inside"},
+        {5, std::string(21, 'P'), "5: password is 21 characters, at most 20"},
+        {6, "X",
+         "6: ring code \"X\" does not start with R (Regular), L (Long Ring), B (Ring Back)"},
+        {6, "Lx", "6: ring-count \"x\" is not a digit 0 to 9 after L"},
+        {6, "B", "6: ring-count \"\" is not a digit"},
+        {6, "R2", "6: ring code \"R2\": R (Regular) takes no ring count"},
+        {7, "Q", "7: callback flag \"Q\" is not Y or N"},
+        {8, "", "8: dialing code \"\" is not T or P"},
+        {9, "CAF\xc9", "9: callback has byte 0xC9 at position 4"},
+        {10, std::string(65, 'X'), "10: program is 65 characters, at most 64"},
+        {12, "Maybe", "12: true-ring \"Maybe\" is not one of Yes, No"},
+        {12, "No    ", "12: true-ring is 6 characters, at most 5"},
+        {8, "\x01", "8: byte 0x01 at position 1 is not printable ASCII (0x20 to 0x7E)"},
+    };
+    std::vector<std::string> lines;
+    std::istringstream in(golden("com1_2400"));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(0, line.size() - 1));
+    ASSERT_EQ(lines.size(), 12u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        std::vector<std::string> changed = lines;
+        changed[static_cast<std::size_t>(c.line - 1)] = c.text;
+        std::string text;
+        for (const std::string& line : changed) text += line + "\r\n";
+        const std::string found = problemsOf(text);
+        EXPECT_EQ(found.rfind(c.problem, 0), 0u) << found;
+        EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 1) << found;
+    }
+}
+
+TEST(ConfigCheck, LinesAndLineEnds) {
+    const std::string sound = golden("com1_2400");
+    struct Case {
+        std::string text;
+        std::string problems;
+    };
+    const Case cases[] = {
+        {"", "0: has 0 lines; the host reads 12\n"},
+        {sound.substr(0, sound.size() - 7), "0: has 11 lines; the host reads 12\n"},
+        {sound + "extra\r\n", "13: more than 12 lines (13); the host reads 12\n"},
+        {sound.substr(0, sound.size() - 2), "12: not ended by CR LF\n"},
+        {sound.substr(0, sound.size() - 2) + "\n", "12: not ended by CR LF\n"},
+        {"ATZ\n" + sound.substr(sound.find("COM1")), "1: not ended by CR LF\n"},
+        // A CR alone ends no line.
+        {sound.substr(0, sound.size() - 2) + "\r\r\n",
+         "12: byte 0x0D at position 6 is not printable ASCII (0x20 to 0x7E)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problems);
+        EXPECT_EQ(problemsOf(c.text), c.problems);
+    }
+}
+
+}  // namespace

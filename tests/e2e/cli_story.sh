@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# A script sets up a host over a session without a terminal: the real
+# program reads and changes qlconfig with no tty, never waits for a key, and
+# answers bad input with one line and the right status. Then the operator
+# opens the same host's form with -C.
+. "$(dirname "$0")/lib.sh"
+export LC_ALL=C.UTF-8
+
+host=$(e2e_tmpdir)
+out=$E2E_DIR/out
+err=$E2E_DIR/err
+# No terminal anywhere; a read from stdin would end at once, a key wait forever.
+ql() {
+    timeout 10 setsid "$QUENLOR_BIN" "$@" </dev/null >"$out" 2>"$err"
+}
+expect_status() {
+    [ "$status" -eq "$1" ] || e2e_fail "$2: status $status, wanted $1; stderr: $(cat "$err")"
+}
+one_line() {
+    [ "$(wc -l <"$err")" -eq 1 ] && grep -q '^quenlor-config: ' "$err" \
+        || e2e_fail "$1: not one line naming the program: $(cat "$err")"
+}
+
+echo "== a new host, from a script"
+ql -C "$host" --show; status=$?
+expect_status 0 "--show without qlconfig"
+grep -qx 'rate = 1200' "$out" || e2e_fail "--show: $(cat "$out")"
+[ ! -e "$host/qlconfig" ] || e2e_fail "--show created qlconfig"
+ql -C "$host" --set port=com3 port-address=3e8 irq=4 rate=9600 "ring-method=long ring" ring-count=3; status=$?
+expect_status 0 "--set"
+grep -qx 'rate: 1200 -> 9600' "$out" || e2e_fail "--set printed: $(cat "$out")"
+e2e_expect_eq "line 2" "$(sed -n 2p "$host/qlconfig")" $'COM3:,3E8,49600\r'
+ql -C "$host" --check; status=$?
+expect_status 0 "--check"
+ql -C "$host" --get ring-method; status=$?
+e2e_expect_eq "--get" "$(cat "$out")" "Long Ring"
+cp "$host/qlconfig" "$E2E_DIR/good"
+
+echo "== bad input: one line, the right status, nothing written"
+while IFS='|' read -r want what args; do
+    # shellcheck disable=SC2086
+    ql -C "$host" $args; status=$?
+    expect_status "$want" "$what"
+    one_line "$what"
+    cmp -s "$host/qlconfig" "$E2E_DIR/good" || e2e_fail "$what changed qlconfig"
+done <<'CASES'
+2|unknown option|--frobnicate
+2|unknown setting|--set colour=blue
+2|no =|--set rate
+2|nothing to set|--set
+2|same name twice|--set rate=300 rate=300
+2|--get of an unknown name|--get colour
+1|value too long|--set irq=12
+1|outside a choice list|--set rate=38400
+1|letter for ring-count|--set ring-count=x
+CASES
+ql -C "$E2E_DIR/none" --show; status=$?
+expect_status 2 "-C a missing directory"
+one_line "-C a missing directory"
+
+echo "== qlconfig that is no settings file"
+odd=$(e2e_tmpdir)
+mkfifo "$odd/qlconfig"
+ql -C "$odd" --check; status=$?
+expect_status 1 "a FIFO (status 124 means it waited on it)"
+grep -q "not a regular file" "$err" || e2e_fail "FIFO: $(cat "$err")"
+rm "$odd/qlconfig" && mkdir "$odd/qlconfig"
+ql -C "$odd" --set rate=300; status=$?
+expect_status 1 "a directory"
+
+if [ "$(id -u)" -eq 0 ]; then
+    echo "== an unwritable directory, an unreadable file (as an unprivileged user)"
+    locked=$(e2e_tmpdir)
+    cp "$E2E_DIR/good" "$locked/qlconfig"
+    chmod 0644 "$locked/qlconfig"
+    chmod 0755 "$E2E_DIR" "$locked"
+    # The build directory must be reachable for the unprivileged user.
+    if setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$QUENLOR_BIN"; then
+        timeout 10 setpriv --reuid=65534 --regid=65534 --clear-groups \
+            "$QUENLOR_BIN" -C "$locked" --set rate=300 </dev/null >"$out" 2>"$err"; status=$?
+        expect_status 1 "an unwritable directory"
+        one_line "an unwritable directory"
+        grep -q "Permission denied" "$err" || e2e_fail "unwritable: $(cat "$err")"
+        cmp -s "$locked/qlconfig" "$E2E_DIR/good" || e2e_fail "the old file was not kept"
+        e2e_expect_eq "files left" "$(ls -A "$locked")" "qlconfig"
+        chmod 0600 "$locked/qlconfig"
+        timeout 10 setpriv --reuid=65534 --regid=65534 --clear-groups \
+            "$QUENLOR_BIN" -C "$locked" --show </dev/null >"$out" 2>"$err"; status=$?
+        expect_status 1 "an unreadable qlconfig"
+        one_line "an unreadable qlconfig"
+        grep -q "cannot read qlconfig: Permission denied" "$err" || e2e_fail "unreadable: $(cat "$err")"
+    else
+        echo "(the build is not reachable by an unprivileged user: unwritable directory left to the config tests)"
+    fi
+fi
+
+echo "== the operator opens the same host's form with -C"
+cp "$E2E_DIR/good" "$host/qlconfig"
+e2e_start "$QUENLOR_BIN -C $host R"
+e2e_wait_for "Modem Initialization String:"
+e2e_wait_for "Long Ring"
+e2e_send Escape
+e2e_expect_status 0
+cmp -s "$host/qlconfig" "$E2E_DIR/good" || e2e_fail "Esc changed qlconfig"
+e2e_pass
