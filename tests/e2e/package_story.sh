@@ -2,10 +2,11 @@
 # The Debian package, as an operator gets it: scripts/package.sh builds it
 # (lintian finding no error), it unpacks into a fresh root with the files
 # where Debian puts them, hardened and stripped programs, and the unpacked
-# programs work from there: their --help and --version, the editor in tmux
+# programs work from there: their --help and --version, --set and --show on
+# a host directory, the editor in tmux
 # with F1 reading the packaged help file from a host directory that has
 # none, the message naming both places when neither is there, the manual
-# pages and the bash completion.
+# pages, and the bash completion, which offers what --help names.
 . "$(dirname "$0")/lib.sh"
 e2e_need dpkg-deb dpkg-shlibdeps lintian readelf
 export LC_ALL=C.UTF-8
@@ -69,6 +70,18 @@ for program in "$editor" "$helpc"; do
     grep -q "^Usage: $name" <<<"$usage" || e2e_fail "$name --help: $usage"
 done
 
+echo "== the unpacked command line on a host directory"
+cli=$(e2e_tmpdir)
+"$editor" -C "$cli" --set rate=9600 modem-init=ATZ >"$E2E_DIR/set.out" 2>"$E2E_DIR/set.err" \
+    || e2e_fail "--set: status $?: $(cat "$E2E_DIR/set.err")"
+grep -qx "rate: .* -> 9600" "$E2E_DIR/set.out" || e2e_fail "--set printed: $(cat "$E2E_DIR/set.out")"
+[ "$(sed -n 1p "$cli/qlconfig")" = $'ATZ\r' ] || e2e_fail "qlconfig line 1: $(sed -n 1p "$cli/qlconfig" | od -c)"
+"$editor" -C "$cli" --show >"$E2E_DIR/show" </dev/null || e2e_fail "--show: status $?"
+grep -qx "rate = 9600" "$E2E_DIR/show" || e2e_fail "--show: $(cat "$E2E_DIR/show")"
+grep -qx "modem-init = ATZ" "$E2E_DIR/show" || e2e_fail "--show: $(cat "$E2E_DIR/show")"
+e2e_expect_eq "--show names" "$(sed 's/ = .*//' "$E2E_DIR/show" | tr '\n' ' ')" \
+    "modem-init port port-address irq rate autobaud answer-text password ring-method ring-count callback dialing program program-2 true-ring "
+
 echo "== the editor reads the packaged help file"
 host=$(e2e_tmpdir)
 e2e_start -d "$host" "$(e2e_quote "$editor")"
@@ -112,6 +125,12 @@ complete_words() {
              printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/quenlor-config" "$@" \
         | sort | tr '\n' ' '
 }
+# The completion offers what the program's --help names, no more, no less.
+usage=$("$editor" --help)
+e2e_expect_eq "completed options" "$(complete_words quenlor-config -)" \
+    "$(grep -oE -- '(^|[ [])(-C|--[a-z-]+)' <<<"$usage" | tr -d ' [' | sort -u | tr '\n' ' ')"
+e2e_expect_eq "completed setting names" "$(complete_words quenlor-config --get '')" \
+    "$(sed -n '/^Settings:/,/^$/p' <<<"$usage" | sed 's/^Settings://' | tr ', ' '\n\n' | grep . | sort | tr '\n' ' ')"
 e2e_expect_eq "quenlor-config --s" "$(complete_words quenlor-config --s)" "--set --show "
 e2e_expect_eq "--set pr" "$(complete_words quenlor-config --set pr)" "program-2= program= "
 e2e_expect_eq "--get ring" "$(complete_words quenlor-config -C . --get ring)" "ring-count ring-method "
