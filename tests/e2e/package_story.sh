@@ -3,10 +3,10 @@
 # (lintian finding no error), it unpacks into a fresh root with the files
 # where Debian puts them, hardened and stripped programs, and the unpacked
 # programs work from there: their --help and --version, --set and --show on
-# a host directory, the editor in tmux
-# with F1 reading the packaged help file from a host directory that has
-# none, the message naming both places when neither is there, the manual
-# pages, and the bash completion, which offers what --help names.
+# a host directory, the editor in tmux with F1 reading the packaged help
+# file from a host directory that has none, the message naming both places
+# when neither is there, the manual pages, and the bash completion, which
+# offers what --help names.
 . "$(dirname "$0")/lib.sh"
 e2e_need dpkg-deb dpkg-shlibdeps lintian readelf
 export LC_ALL=C.UTF-8
