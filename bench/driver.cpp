@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,8 +95,11 @@ class PtySession {
     }
 
     // Starts the program on a fresh terminal of 80 x 25; false with why.
+    // bitsPerSecond, when not 0, is the line's speed: the terminal says so
+    // and collect() reads no faster, as a serial line would carry it.
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& dir, std::string& why) {
+               const std::string& dir, std::string& why, unsigned bitsPerSecond = 0) {
+        bytesPerMs_ = bitsPerSecond / 10000.0;
         int execPipe[2];
         if (pipe2(execPipe, O_CLOEXEC) != 0) {
             why = std::strerror(errno);
@@ -120,6 +124,13 @@ class PtySession {
         if (pid == 0) {
             close(execPipe[0]);
             ExecReport report;
+            if (const speed_t speed = speedCode(bitsPerSecond); speed != 0) {
+                termios modes{};
+                tcgetattr(STDIN_FILENO, &modes);
+                cfsetispeed(&modes, speed);
+                cfsetospeed(&modes, speed);
+                tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+            }
             if (chdir(dir.c_str()) == 0) {
                 // The child tells the time itself: the parent may not run again
                 // before the new program has drawn its screen.
@@ -169,9 +180,21 @@ class PtySession {
             const int ready = poll(&p, 1, static_cast<int>(std::ceil(left)));
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) continue;
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            const double at = nowMs();
+            std::size_t want = sizeof buffer;
+            if (bytesPerMs_ > 0) {
+                // The line carries a byte every 1/bytesPerMs ms, starting
+                // now if it was idle: wait for the next few to have come.
+                lineMs_ = std::max(lineMs_, nowMs());
+                want = static_cast<std::size_t>(std::max(1.0, 2 * bytesPerMs_));
+                sleepUntil(lineMs_ + static_cast<double>(want) / bytesPerMs_);
+            }
+            const ssize_t n = read(master_, buffer, want);
+            double at = nowMs();
             if (n > 0) {
+                if (bytesPerMs_ > 0) {
+                    lineMs_ += static_cast<double>(n) / bytesPerMs_;
+                    at = lineMs_;
+                }
                 if (a.bytes.empty()) a.firstMs = at - fromMs;
                 a.bytes.append(buffer, static_cast<std::size_t>(n));
                 lastAbs = at;
@@ -187,11 +210,44 @@ class PtySession {
     }
 
     Answer press(Key key, char ch, int quietMs, int firstWaitMs) {
-        const std::string bytes = keyBytes(key, ch, applicationCursor_);
         const double at = nowMs();
-        writeAll(master_, bytes);
+        type(key, ch);
         return collect(at, quietMs, firstWaitMs);
     }
+
+    // Writes a key without waiting for the answer.
+    void type(Key key, char ch) {
+        writeAll(master_, keyBytes(key, ch, applicationCursor_));
+    }
+
+    // Reads, at the line's speed, whatever comes until the time given.
+    void pump(double untilMs, std::string& into) {
+        char buffer[8192];
+        for (;;) {
+            const double now = nowMs();
+            if (now >= untilMs) return;
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::ceil(untilMs - now))) <= 0) continue;
+            std::size_t want = sizeof buffer;
+            if (bytesPerMs_ > 0) {
+                lineMs_ = std::max(lineMs_, nowMs());
+                want = static_cast<std::size_t>(std::max(1.0, 2 * bytesPerMs_));
+                sleepUntil(lineMs_ + static_cast<double>(want) / bytesPerMs_);
+            }
+            const ssize_t n = read(master_, buffer, want);
+            if (n > 0) {
+                into.append(buffer, static_cast<std::size_t>(n));
+                if (bytesPerMs_ > 0) lineMs_ += static_cast<double>(n) / bytesPerMs_;
+                lastByteMs_ = bytesPerMs_ > 0 ? lineMs_ : nowMs();
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            return;
+        }
+    }
+
+    // When the last byte pump() read had come.
+    double lastByteMs() const { return lastByteMs_; }
 
     // Waits for the child to end; its peak resident memory in KiB, -1 when it
     // had to be killed.
@@ -223,6 +279,34 @@ class PtySession {
         int error = 0;
     };
 
+    static speed_t speedCode(unsigned bits) {
+        switch (bits) {
+            case 1200:
+                return B1200;
+            case 2400:
+                return B2400;
+            case 4800:
+                return B4800;
+            case 9600:
+                return B9600;
+            case 19200:
+                return B19200;
+            case 38400:
+                return B38400;
+            default:
+                return 0;
+        }
+    }
+
+    static void sleepUntil(double ms) {
+        const double left = ms - nowMs();
+        if (left <= 0) return;
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(left / 1000);
+        ts.tv_nsec = static_cast<long>((left - static_cast<double>(ts.tv_sec) * 1000) * 1e6);
+        nanosleep(&ts, nullptr);
+    }
+
     static bool readReport(int fd, ExecReport& report) {
         ssize_t n;
         do {
@@ -248,6 +332,9 @@ class PtySession {
     double execMs_ = 0;
     bool applicationCursor_ = false;
     std::string tail_;
+    double bytesPerMs_ = 0;  // the line's speed; 0 reads as fast as it comes
+    double lineMs_ = 0;      // when the line has carried what was read
+    double lastByteMs_ = 0;
 };
 
 // A step of a subject's story: the key, and the row it is measured for
@@ -336,6 +423,8 @@ struct Options {
     std::string editor, floor, dialog, helpFile, helpText, dump;
     int runs = 21;
     int quietMs = 100;
+    unsigned baud = 9600;  // the slow link's speed; 0 leaves it out
+    int slowRuns = 3;
     bool warmup = true;
 };
 
@@ -664,14 +753,93 @@ void printTargets(const Subject& editor, const Subject& floor, const Subject* di
                 rss.median <= 1.15 * floorRss.median);
 }
 
+// The slow link: the terminal reports a serial line's speed and the driver
+// reads it no faster. The first screen, then a held key (Down and Up in
+// turn, 20 presses 30 ms apart, as auto-repeat sends them): its bytes, and
+// how long the screen goes on moving after the last press.
+struct SlowFigures {
+    std::vector<double> firstMs, heldBytes, heldTailMs;
+    int failures = 0;
+};
+
+void runSlow(const Options& o, const Subject& s, bool intoList, const std::vector<std::string>& env,
+             const std::string& dir, SlowFigures& f) {
+    PtySession session;
+    std::string why;
+    if (!session.start(s.argv, env, dir, why, o.baud)) {
+        ++f.failures;
+        return;
+    }
+    const Answer first = session.collect(session.execMs(), settleMs, 20000);
+    if (visibleText(first.bytes).find("Quenlor Configuration") == std::string::npos) {
+        ++f.failures;
+        return;
+    }
+    if (intoList && session.press(Key::Enter, 0, settleMs, firstWaitMs).bytes.empty()) {
+        ++f.failures;
+        return;
+    }
+    constexpr int presses = 20;
+    constexpr double apartMs = 30;
+    std::string bytes;
+    const double start = nowMs();
+    for (int i = 0; i < presses; ++i) {
+        session.type(i % 2 == 0 ? Key::Down : Key::Up, 0);
+        session.pump(start + (i + 1) * apartMs, bytes);
+    }
+    const double lastKey = start + (presses - 1) * apartMs;
+    const double restFrom = nowMs();
+    const Answer rest = session.collect(restFrom, settleMs, settleMs);
+    bytes += rest.bytes;
+    const double lastByte = rest.bytes.empty() ? session.lastByteMs() : restFrom + rest.lastMs;
+    f.firstMs.push_back(first.lastMs);
+    f.heldBytes.push_back(static_cast<double>(bytes.size()));
+    f.heldTailMs.push_back(std::max(0.0, lastByte - lastKey));
+}
+
+void printSlow(const Options& o, const std::vector<Subject>& subjects,
+               const std::vector<SlowFigures>& slow) {
+    std::printf(
+        "\nSlow link: the terminal says %u bit/s and is read no faster (%d runs; medians):\n"
+        "a held key is Down and Up in turn, 20 presses 30 ms apart (dialog: between fields)\n\n",
+        o.baud, o.slowRuns);
+    constexpr std::size_t labelWidth = 31, columnWidth = 20;
+    std::string heading = pad("", labelWidth);
+    for (std::size_t i = 0; i < slow.size(); ++i) heading += pad(subjects[i].name, columnWidth);
+    while (!heading.empty() && heading.back() == ' ') heading.pop_back();
+    std::printf("%s\n", heading.c_str());
+    const struct {
+        const char* label;
+        std::vector<double> SlowFigures::*values;
+        bool integer;
+    } lines[] = {
+        {"first screen, ms", &SlowFigures::firstMs, false},
+        {"held key, bytes", &SlowFigures::heldBytes, true},
+        {"held key, ms after the last", &SlowFigures::heldTailMs, false},
+    };
+    for (const auto& l : lines) {
+        std::string line = pad(l.label, labelWidth);
+        for (const SlowFigures& f : slow)
+            line += pad(cell(summarise(f.*l.values), l.integer), columnWidth);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        std::printf("%s\n", line.c_str());
+    }
+    for (std::size_t i = 0; i < slow.size(); ++i)
+        if (slow[i].failures > 0)
+            std::printf("%s: %d slow-link runs failed and are not counted\n",
+                        subjects[i].name.c_str(), slow[i].failures);
+}
+
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s --editor PATH --floor PATH --help-file CONFIG.HLP\n"
                  "          [--dialog PATH --help-text TEXT] [--runs N] [--quiet MS]\n"
-                 "          [--dump DIR] [--no-warmup]\n"
+                 "          [--dump DIR] [--no-warmup] [--baud BITS] [--slow-runs N]\n"
                  "Drives each program in an 80 x 25 pseudo-terminal and prints medians.\n"
                  "--dump DIR writes the output bytes of every step of the first measured run\n"
-                 "to DIR/<program>-<step number>-<step>.out.\n",
+                 "to DIR/<program>-<step number>-<step>.out.\n"
+                 "--baud BITS (1200 to 19200, default 9600; 0 for none) runs the slow-link\n"
+                 "section: the terminal says that speed and is read no faster.\n",
                  program);
     return 2;
 }
@@ -705,6 +873,12 @@ int main(int argc, char** argv) {
             ok = value(n) && (o.runs = std::atoi(n.c_str())) > 0;
         } else if (a == "--quiet") {
             ok = value(n) && (o.quietMs = std::atoi(n.c_str())) > 0;
+        } else if (a == "--baud") {
+            ok = value(n) &&
+                 ((o.baud = static_cast<unsigned>(std::atoi(n.c_str()))) == 0 || o.baud == 1200 ||
+                  o.baud == 2400 || o.baud == 4800 || o.baud == 9600 || o.baud == 19200);
+        } else if (a == "--slow-runs") {
+            ok = value(n) && (o.slowRuns = std::atoi(n.c_str())) > 0;
         } else if (a == "--no-warmup")
             o.warmup = false;
         else
@@ -776,6 +950,21 @@ int main(int argc, char** argv) {
     const Subject* dialog = o.dialog.empty() ? nullptr : &subjects[2];
     printTable(subjects, subjects[0], subjects[1], dialog);
     printTargets(subjects[0], subjects[1], dialog);
+
+    if (o.baud > 0) {
+        // The editor, the floor and dialog; BIOS output has nothing to show here.
+        const std::size_t count = dialog != nullptr ? 3 : 2;
+        std::vector<SlowFigures> slow(count);
+        for (int run = 0; run < o.slowRuns; ++run) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t i = (k + static_cast<std::size_t>(run)) % count;
+                runSlow(o, subjects[i], i != 2, env, dir, slow[i]);
+            }
+            std::fprintf(stderr, "\rslow link: run %d of %d", run + 1, o.slowRuns);
+        }
+        std::fprintf(stderr, "\n");
+        printSlow(o, subjects, slow);
+    }
     for (const Subject& s : subjects)
         if (s.failures > 0)
             std::printf("%s: %d runs failed and are not counted\n", s.name.c_str(), s.failures);

@@ -4,7 +4,10 @@
 // where the terminal meant it to.
 #include "toolkit/decoder.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -195,6 +198,22 @@ int utf8Continuations(std::uint8_t lead) {
 
 }  // namespace
 
+std::uint64_t escapeDelay(const char* escdelay, unsigned bitsPerSecond) {
+    if (escdelay != nullptr && *escdelay != '\0') {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(escdelay, &end, 10);
+        if (errno == 0 && *end == '\0' && value >= 0) return static_cast<std::uint64_t>(value);
+    }
+    // The longest key a terminal sends here (CSI 15;5~ and the like), ten
+    // bits a byte on the line.
+    constexpr std::uint64_t keyBytes = 8, bitsPerByte = 10;
+    std::uint64_t ms = KeyDecoder::escapeTimeoutMs;
+    if (bitsPerSecond > 0)
+        ms = std::max(ms, (keyBytes * bitsPerByte * 1000 + bitsPerSecond - 1) / bitsPerSecond);
+    return ms;
+}
+
 KeyDecoder::KeyDecoder(std::uint8_t erase) : erase_(erase == 0x08 ? 0x08 : 0x7F) {}
 
 void KeyDecoder::addSequence(std::string_view bytes, KeyCode code) {
@@ -351,12 +370,12 @@ KeyCode KeyDecoder::sequenceKey(std::string_view sequence) {
 
 int KeyDecoder::timeoutIn(std::uint64_t nowMs) const {
     if (pending_.empty()) return -1;
-    const std::uint64_t due = lastByteMs_ + escapeTimeoutMs;
+    const std::uint64_t due = lastByteMs_ + escapeMs_;
     return nowMs >= due ? 0 : static_cast<int>(due - nowMs);
 }
 
 void KeyDecoder::checkTimeout(std::uint64_t nowMs) {
-    if (pending_.empty() || nowMs < lastByteMs_ + escapeTimeoutMs) return;
+    if (pending_.empty() || nowMs < lastByteMs_ + escapeMs_) return;
     const auto exact = extra_.find(pending_);
     const bool lone = pending_.size() == 1;
     pending_.clear();

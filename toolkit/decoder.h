@@ -11,9 +11,15 @@
 
 #include "keys.h"
 
+// The Esc delay: ESCDELAY's milliseconds when it is a number (as the
+// terminal library reads it), else the default, stretched on a line so slow
+// (bitsPerSecond, 0 when unknown) that a whole key sequence would not fit.
+std::uint64_t escapeDelay(const char* escdelay, unsigned bitsPerSecond);
+
 class KeyDecoder {
   public:
-    // A lone ESC becomes Esc once this long passes with no further byte.
+    // A lone ESC becomes Esc once this long passes with no further byte,
+    // unless setEscapeDelay says otherwise.
     static constexpr std::uint64_t escapeTimeoutMs = 25;
 
     // erase: the terminal's erase byte (terminfo kbs), 0x7F or 0x08; the other
@@ -24,6 +30,8 @@ class KeyDecoder {
     // Only strings that start with ESC and have more after it are taken; a
     // sequence added here wins over the built-in reading of the same bytes.
     void addSequence(std::string_view bytes, KeyCode code);
+    // The Esc delay in milliseconds (escapeDelay below).
+    void setEscapeDelay(std::uint64_t ms) { escapeMs_ = ms; }
 
     void feed(std::string_view bytes, std::uint64_t nowMs);
     void feed(std::uint8_t byte, std::uint64_t nowMs);
@@ -57,5 +65,6 @@ class KeyDecoder {
     std::deque<KeyCode> keys_;
     std::string pending_;  // an escape sequence being read, ESC first
     std::uint64_t lastByteMs_ = 0;
+    std::uint64_t escapeMs_ = escapeTimeoutMs;
     int utf8Left_ = 0;  // continuation bytes still to swallow
 };

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# The terminal the editor is given: shrunk to 60 x 20 and grown back it draws
-# the whole screen again, also what changed while it was small; too small at
-# the start, or no terminal at all, it says so in one line and exits 1.
+# The terminal the editor is given: shrunk to 60 x 20 it shows a waiting
+# screen and drops the keys typed there, grown back it draws the whole screen
+# again; too small at the start it waits, and Esc there exits 1; no terminal
+# at all, it says so in one line and exits 1.
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
+
+wait_text() {
+    local deadline=$((SECONDS + 10))
+    until e2e_screen | cmp -s - "$1"; do
+        [ $SECONDS -lt $deadline ] || { e2e_screen | diff "$1" - | head -20; e2e_fail "the screen never became the one wanted"; }
+        sleep 0.05
+    done
+}
 
 dir=$(e2e_tmpdir)
 fault_old_file "$dir"
@@ -16,29 +25,27 @@ e2e_send Enter
 e2e_wait_for "COM4:"
 e2e_send Down Down Enter
 e2e_wait_for "$title"
-e2e_screen_colours >"$E2E_DIR/dialog.screen"
 e2e_screen >"$E2E_DIR/dialog.text"
 e2e_stop
 
-echo "== the dialog opened while the terminal is 60 x 20, then grown back"
+echo "== shrunk to 60 x 20 at the pick-list: a waiting screen, keys go nowhere, grown back all is drawn"
 e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
 e2e_send Enter
 e2e_wait_for "COM4:"
+e2e_screen >"$E2E_DIR/list.text"
 e2e_resize 60x20
-e2e_wait_gone "[F1]=Help"
-e2e_send Down Down Enter
-# Only the part of the dialog that fits: its title runs past column 59.
-e2e_wait_for "${title:0:24}"
-e2e_screen | grep -qF "$title" && e2e_fail "drew past the terminal's edge"
-for row in $(seq 0 19); do
-    want=$(sed -n "$((row + 1))p" "$E2E_DIR/dialog.text")
-    want=${want:0:60}
-    got=$(e2e_row "$row")
-    e2e_expect_eq "row $row at 60 x 20" "${got%"${got##*[! ]}"}" "${want%"${want##*[! ]}"}"
-done
+e2e_wait_for "needs 80 x 24, this terminal is 60 x 20; enlarge it"
+e2e_screen | grep -qF "COM4:" && e2e_fail "the form stayed beside the waiting screen"
+e2e_send Down Down Enter Escape
+sleep 0.2
 e2e_resize 80x25
-fault_wait_screen "$E2E_DIR/dialog.screen"
+# Text, not colours: a blank's foreground, which cannot be seen, may differ.
+wait_text "$E2E_DIR/list.text"
+# The keys typed while it waited were dropped: the list is where it was.
+e2e_send Down Down Enter
+e2e_wait_for "$title"
+wait_text "$E2E_DIR/dialog.text"
 # Still the same dialog: it takes its keys and the form goes on.
 e2e_send Enter Enter
 e2e_wait_gone "$title"
@@ -53,13 +60,17 @@ e2e_stty_same
 fault_same_file "$dir"
 e2e_stop
 
-echo "== too small at the start"
-for size in 79x25 80x24 60x20; do
+echo "== too small at the start: the waiting screen, Esc or Ctrl-C quits with 1"
+for case in 79x25:Escape 60x20:C-c 80x23:Escape; do
+    size=${case%:*}
     e2e_start -s "$size" -d "$dir" "$(e2e_editor R)"
+    e2e_wait_for "needs 80 x 24, this terminal is ${size/x/ x }"
+    e2e_wait_for "Esc quits"
+    e2e_send "${case#*:}"
     e2e_expect_status 1
     e2e_expect_eq "$size: message" "$(e2e_stderr)" \
-        "quenlor-config: the terminal is $size; it needs to be at least 80x25"
-    [ -z "$(e2e_screen | tr -d ' \n')" ] || e2e_fail "$size: drew before failing"
+        "quenlor-config: the terminal is $size; it needs to be at least 80x24"
+    [ -z "$(e2e_screen | tr -d ' \n')" ] || e2e_fail "$size: the waiting screen stayed"
     e2e_stty_same
     fault_same_file "$dir"
     e2e_stop

@@ -78,10 +78,12 @@ e2e_stop
 
 echo "== a terminal too small, or no terminal at all"
 e2e_start -s 60x20 "$(e2e_quote "$demo")"
+e2e_wait_for "Esc quits"
+e2e_send Escape
 e2e_expect_status 1
-[[ "$(e2e_stderr)" == *"60x20"*"80x25"* ]] || e2e_fail "size message: $(e2e_stderr)"
+[[ "$(e2e_stderr)" == *"60x20"*"80x24"* ]] || e2e_fail "size message: $(e2e_stderr)"
 [ "$(e2e_stderr | wc -l)" -eq 1 ] || e2e_fail "more than one line on stderr"
-[ -z "$(e2e_screen | tr -d ' \n')" ] || e2e_fail "drew before failing"
+[ -z "$(e2e_screen | tr -d ' \n')" ] || e2e_fail "the waiting screen stayed"
 e2e_stty_same
 e2e_stop
 for redirect in "</dev/null" ">/dev/null"; do

@@ -128,7 +128,7 @@ TEST(TerminalCursor, ShownAgainAfterHiddenInItsShape) {
     } const terms[] = {
         {"tmux-256color", true}, {"screen", false}, {"xterm-256color", true}, {"linux", false}};
     for (const Term& t : terms) {
-        // C.UTF-8: the backend's own output; C: ncurses draws.
+        // C.UTF-8: Unicode glyphs; C: line drawing through the alternate set.
         for (const char* locale : {"C.UTF-8", "C"}) {
             for (const std::vector<S>& shapes : sequences) {
                 std::string trace = std::string(t.term) + ", " + locale + ":";

@@ -246,3 +246,45 @@ TEST(KeyDecoder, ClearDropsKeysAndHalfSequences) {
 }
 
 }  // namespace
+
+// ESCDELAY as the terminal library reads it; the default stretched on a
+// line too slow for a whole key sequence in 25 ms.
+TEST(EscapeDelay, FromTheEnvironmentAndTheLineSpeed) {
+    struct Case {
+        const char* escdelay;
+        unsigned bitsPerSecond;
+        std::uint64_t ms;
+    };
+    const Case cases[] = {
+        {nullptr, 38400, 25}, {"", 38400, 25},     {"100", 38400, 100}, {"0", 38400, 0},
+        {"abc", 38400, 25},   {"-5", 38400, 25},   {"12x", 38400, 25},  {nullptr, 0, 25},
+        {nullptr, 9600, 25},  {nullptr, 2400, 34}, {nullptr, 300, 267}, {"10", 300, 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escapeDelay(c.escdelay, c.bitsPerSecond), c.ms)
+            << (c.escdelay ? c.escdelay : "(unset)") << " at " << c.bitsPerSecond;
+}
+
+// An arrow key whose bytes come 30 ms apart: Esc and two typed characters
+// under the default delay, Right once the delay is longer than the gap.
+TEST(EscapeDelay, ASplitArrowKeyIsOneKeyWithinTheDelay) {
+    struct Case {
+        std::uint64_t delay;
+        std::vector<KeyCode> keys;
+    };
+    const Case cases[] = {
+        {KeyDecoder::escapeTimeoutMs, {key::Esc, keyForChar('['), keyForChar('C')}},
+        {100, {key::Right}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        decoder.setEscapeDelay(c.delay);
+        decoder.feed("\x1b", 1000);
+        decoder.checkTimeout(1030);
+        decoder.feed("[C", 1030);
+        decoder.checkTimeout(1300);
+        std::vector<KeyCode> got;
+        while (decoder.hasKey()) got.push_back(decoder.takeKey());
+        EXPECT_EQ(got, c.keys) << "delay " << c.delay;
+    }
+}

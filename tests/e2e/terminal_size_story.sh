@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The sizes a terminal window comes in: 80 x 24 shows screen rows 1 to 24,
+# 120 x 40 shows the screen centred, and a shrink to 60 x 20 shows a waiting
+# screen until the terminal is large again, then the whole screen as it was.
+. "$(dirname "$0")/fault_lib.sh"
+export LC_ALL=C.UTF-8  # character counts of the captured rows
+
+dir=$(e2e_tmpdir)
+fault_old_file "$dir"
+cp "$QUENLOR_BUILD/CONFIG.HLP" "$dir/CONFIG.HLP" || e2e_fail "the build made no CONFIG.HLP"
+
+# The form as it stands on an 80 x 25 terminal, the reference for the rest.
+e2e_start -d "$dir" "$(e2e_editor R)"
+e2e_wait_for "Lock Port"
+e2e_screen >"$E2E_DIR/form.text"
+e2e_stop
+grep -q "Quenlor Configuration" <(sed -n 2p "$E2E_DIR/form.text") || e2e_fail "the title is not on row 1"
+
+# Rows 2 to 25 of the reference, each shifted right by $1 columns.
+expect_form_at() {
+    local top=$1 left=$2 first=$3 row want got
+    for row in $(seq "$first" 24); do
+        want=$(sed -n "$((row + 1))p" "$E2E_DIR/form.text")
+        got=$(e2e_row $((row + top)))
+        got=${got:$left:80}
+        e2e_expect_eq "screen row $row" "${got%"${got##*[! ]}"}" "${want%"${want##*[! ]}"}"
+    done
+}
+
+echo "== 80 x 24: screen rows 1 to 24, the cursor on its field"
+e2e_start -s 80x24 -d "$dir" "$(e2e_editor R)"
+e2e_wait_for "Lock Port"
+expect_form_at -1 0 1
+e2e_expect_eq "cursor" "$(e2e_cursor)" "3 7 1"
+# Help, a pop-up of its own, fits as well.
+e2e_send F1
+e2e_wait_for "MODEM INITIALIZATION STRING"
+e2e_send Escape
+e2e_wait_gone "MODEM INITIALIZATION STRING"
+e2e_send Escape
+e2e_expect_status 0
+e2e_stty_same
+e2e_stop
+
+echo "== 120 x 40: centred"
+e2e_start -s 120x40 -d "$dir" "$(e2e_editor R)"
+e2e_wait_for "Lock Port"
+expect_form_at 7 20 0
+e2e_expect_eq "cursor" "$(e2e_cursor)" "11 27 1"
+e2e_expect_eq "the margins blank" "$(e2e_screen | sed -n '1,7p;33,40p' | tr -d ' \n')" ""
+
+echo "== shrunk to 60 x 20 and back"
+e2e_resize 60x20
+e2e_wait_for "needs 80 x 24, this terminal is 60 x 20; enlarge it"
+e2e_screen | grep -q "Lock Port" && e2e_fail "the form stayed beside the waiting screen"
+e2e_type "xyz"  # dropped: the editor does not see them
+sleep 0.2
+e2e_resize 120x40
+e2e_wait_for "Lock Port"
+expect_form_at 7 20 0
+e2e_expect_eq "cursor" "$(e2e_cursor)" "11 27 1"
+e2e_resize 80x24
+e2e_wait_for "Lock Port"
+expect_form_at -1 0 1
+e2e_send Escape
+e2e_expect_status 0
+e2e_stty_same
+fault_same_file "$dir"
+e2e_pass

@@ -1,0 +1,128 @@
+// The terminal backend on a pseudo-terminal: a frame that keys already
+// waiting have made stale is not drawn, and on a slow line the frames a key
+// overtakes while the line is still busy are skipped; the latest state is.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "toolkit/backend.h"
+#include "toolkit/cp437.h"
+#include "toolkit/keys.h"
+#include "toolkit/screen.h"
+#include "toolkit/video.h"
+
+namespace {
+
+constexpr std::string_view endMark = "<end of frames>";
+// Three states of one cell, each glyph found nowhere else in the output.
+constexpr std::uint8_t first = 0x01, second = 0x02, third = 0x03;
+
+void putState(std::uint8_t glyph) {
+    screenPut(5, 10, glyph, 0x07);
+}
+
+// In the child, on the pty. With keysFirst the key is there before the
+// first frame could be drawn; otherwise a slow line carries a large first
+// frame, the parent types once it sees it, and the second state comes
+// while the line is still busy. Exit 0, or the step that went wrong.
+[[noreturn]] void drawStates(bool keysFirst) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("NO_COLOR");
+    if (!keysFirst) {
+        termios modes{};
+        tcgetattr(STDIN_FILENO, &modes);
+        cfsetospeed(&modes, B1200);
+        cfsetispeed(&modes, B1200);
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+    installBackend(makeTerminalBackend());
+    if (videoInit() != 0) _exit(3);
+    putState(first);
+    if (keysFirst) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 10000) != 1) _exit(4);
+    } else {
+        // Some 600 bytes: five seconds at 1200 bit/s.
+        for (int i = 0; i < 6 * screenColumns; ++i)
+            screenPut(10 + i / screenColumns, i % screenColumns,
+                      static_cast<std::uint8_t>('a' + (i * 7) % 26), 0x07);
+        delayMilliseconds(0);  // drawn whatever the line's speed
+        putState(second);
+    }
+    if (readKey() != keyForChar('x')) _exit(5);
+    putState(third);
+    delayMilliseconds(0);
+    if (write(STDOUT_FILENO, endMark.data(), endMark.size()) < 0) _exit(6);
+    videoEnd();
+    _exit(0);
+}
+
+struct PtyRun {
+    std::string output;  // up to the mark
+    int status = -1;
+};
+
+PtyRun runOnPty(bool keysFirst) {
+    PtyRun run;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) return run;
+    if (child == 0) drawStates(keysFirst);
+    bool typed = false;
+    const auto type = [&] {
+        typed = true;
+        return write(master, "x", 1) == 1;
+    };
+    if (keysFirst && !type()) return run;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(master, chunk, sizeof chunk);
+        if (n > 0) {
+            run.output.append(chunk, static_cast<std::size_t>(n));
+            if (!typed && run.output.find(cp437ToUtf8(first)) != std::string::npos && !type())
+                break;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    close(master);
+    run.output = run.output.substr(0, run.output.find(endMark));
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
+bool shows(const std::string& out, std::uint8_t glyph) {
+    return out.find(cp437ToUtf8(glyph)) != std::string::npos;
+}
+
+TEST(TerminalFrames, AFrameKeysHaveOvertakenIsSkipped) {
+    const PtyRun run = runOnPty(true);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(shows(run.output, first));
+    EXPECT_TRUE(shows(run.output, third));
+}
+
+TEST(TerminalFrames, OnASlowLineAKeyOvertakesTheNextFrame) {
+    const PtyRun run = runOnPty(false);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(shows(run.output, first));
+    EXPECT_FALSE(shows(run.output, second));
+    EXPECT_TRUE(shows(run.output, third));
+}
+
+}  // namespace
