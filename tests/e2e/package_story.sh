@@ -42,9 +42,17 @@ cmp -s "$root/usr/share/quenlor-config/CONFIG.HLP" "$build/CONFIG.HLP" \
 for page in "$root"/usr/share/man/man1/*.gz "$root/$doc/changelog.Debian.gz"; do
     gzip -t "$page" || e2e_fail "not gzip: $page"
 done
+# Every shared library the programs need is in a package Depends names.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libncursesw6; do
-    grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || e2e_fail "Depends lacks $lib: $depends"
+needed=$(readelf -d "$root"/usr/bin/* | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort -u)
+[ -n "$needed" ] || e2e_fail "the programs need no shared library?"
+for soname in $needed; do
+    owners=$(dpkg -S "*/$soname" 2>/dev/null | cut -d: -f1 | tr ',' '\n' | tr -d ' ' | sort -u)
+    found=
+    for owner in $owners; do
+        grep -qE "(^|, )$owner( |,|$)" <<<"$depends" && found=$owner
+    done
+    [ -n "$found" ] || e2e_fail "Depends ($depends) names no package of $soname (${owners:-none})"
 done
 grep -q "libstdc++" <<<"$depends" && e2e_fail "the lean build still depends on libstdc++: $depends"
 
