@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* usageText =
-    "Usage: quenlor-config [-C DIR] [R|N [S]]\n"
+    "Usage: quenlor-config [-C DIR] [--no-mouse] [R|N [S]]\n"
     "       quenlor-config [-C DIR] --show [--json] [--reveal]\n"
     "       quenlor-config [-C DIR] --get NAME\n"
     "       quenlor-config [-C DIR] --check\n"
@@ -30,6 +30,8 @@ constexpr const char* usageText =
     "  R      first argument: re-edit the existing qlconfig; any other first\n"
     "         argument starts a new configuration from the built-in defaults\n"
     "  S      second argument: write every screen cell through at once\n"
+    "  --no-mouse  leave the terminal's mouse to the terminal (also with\n"
+    "         QUENLOR_MOUSE=0 in the environment)\n"
     "\n"
     "Without the screen (no terminal needed):\n"
     "  -C DIR      work in DIR: its qlconfig and CONFIG.HLP (the editor too)\n"
@@ -87,7 +89,7 @@ void showMissingFileNotice() {
     windowCenter(1, 0x4F, "Cannot find the file QLCONFIG.");
     windowCenter(3, 0x4F, "Will create from your input.");
     windowCenter(6, 0x47, "Press a key to continue ...");
-    readKey();
+    readKeyPress();
     windowClose();
     setDefaultModemInit();
 }
@@ -100,8 +102,8 @@ void openFormWindow() {
                         0x1E);
 }
 
-// A window over the form that waits for a key; keys typed ahead do not
-// dismiss it.
+// A window over the form that waits for a key; keys typed ahead and pastes
+// do not dismiss it.
 void showMessage(const char* first, const std::string& second, const char* third) {
     openOrExit(7, 5, 15, 75, BorderType::Double, 0x4F, 0x47);
     windowCenter(1, 0x4F, first);
@@ -109,7 +111,7 @@ void showMessage(const char* first, const std::string& second, const char* third
     if (second.size() > 67) windowCenter(4, 0x4F, second.substr(67, 67).c_str());
     windowCenter(6, 0x47, third);
     discardTypeahead();
-    readKey();
+    readKeyPress();
     windowClose();
 }
 
@@ -161,6 +163,19 @@ bool confirmed() {
 }
 
 }  // namespace
+
+int takeMouseOption(int argc, char** argv) {
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && argv[i] != nullptr && std::strcmp(argv[i], "--no-mouse") == 0) {
+            useMouse = false;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    if (kept < argc) argv[kept] = nullptr;
+    return kept;
+}
 
 void onSaveKey() {
     saveRequested = 1;

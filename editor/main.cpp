@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 
 int main(int argc, char** argv) {
+    argc = takeMouseOption(argc, argv);
     std::vector<const char*> args(argv, argv + argc);
     std::string out, err;
     int code = takeDirectoryOptions(args, err);

@@ -181,6 +181,13 @@ InputField* fieldInDirection(InputForm& form, bool below) {
     return best;
 }
 
+// The field just made current: its help, its colours, its before hook.
+void enterCurrent(InputForm& form) {
+    currentHelpCategory = form.current->helpCategory;
+    drawField(form, 1, true);
+    callHook(form.current->before);
+}
+
 }  // namespace
 
 bool moveToField(InputForm& form, Direction direction) {
@@ -208,9 +215,16 @@ bool moveToField(InputForm& form, Direction direction) {
     // Keep the cursor inside the current field while the hooks run; callers
     // put it where the move wants it.
     if (direction != Direction::Above && direction != Direction::Below) cursorToFieldStart(form);
-    currentHelpCategory = form.current->helpCategory;
-    drawField(form, 1, true);
-    callHook(form.current->before);
+    enterCurrent(form);
+    return true;
+}
+
+bool moveToFieldAt(InputForm& form, InputField& target) {
+    if (!checkField(form)) return false;
+    leaveField(form);
+    form.current = &target;
+    cursorToFieldStart(form);
+    enterCurrent(form);
     return true;
 }
 

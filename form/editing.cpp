@@ -44,7 +44,11 @@ char convertTyped(char c, char pictureChar, char conversion, char previous) {
     return c;
 }
 
-void typeKey(FormReader& reader, KeyCode code) {
+namespace {
+
+// One typed character; mayLeave lets it move on past the field's end. False
+// when the field has no room left (the cursor stays on its last position).
+bool typeCharacter(FormReader& reader, char c, bool mayLeave) {
     InputForm& form = *reader.form;
     if (reader.replacePending) {
         // Happens for a key that a later step ignores, too.
@@ -52,18 +56,18 @@ void typeKey(FormReader& reader, KeyCode code) {
         std::memset(form.current->buffer, ' ', static_cast<std::size_t>(form.current->length));
         drawField(form, 1, true);
     }
-    char c = static_cast<char>(code & 0xFF);
-    if (static_cast<signed char>(c) < 0x20 || c > 0x7E) return;
+    if (static_cast<signed char>(c) < 0x20 || c > 0x7E) return true;
 
     InputField& field = *form.current;
     const int k = cursorPosition(form);
     const PictureElement element = pictureElement(form.picturePos);
     const char pictureChar = element.kind == ElementKind::Input ? *form.picturePos : '\0';
     c = convertTyped(c, pictureChar, field.conversion, k == 1 ? ' ' : field.buffer[k - 2]);
-    if (!elementAccepts(element, c, true)) return;
+    if (!elementAccepts(element, c, true)) return true;
 
     // The last position of the form keeps the cursor.
-    const bool advancing = !(&field == form.fields && k == field.length);
+    const bool advancing =
+        mayLeave ? !(&field == form.fields && k == field.length) : k < field.length;
     if (form.insertMode != 0) {
         std::memmove(form.bufferPos + 1, form.bufferPos, restOfField(form) - 1);
         drawField(form, k, true);
@@ -73,8 +77,8 @@ void typeKey(FormReader& reader, KeyCode code) {
     *form.bufferPos = c;
 
     if (!advancing) {
-        if (isNumeric(field)) cursorToFieldStart(form);
-        return;
+        if (isNumeric(field) && mayLeave) cursorToFieldStart(form);
+        return false;
     }
     const Step step = cursorRight(form);
     if (step == Step::Entered) {
@@ -84,6 +88,21 @@ void typeKey(FormReader& reader, KeyCode code) {
         // The integer part is right-justified as soon as the cursor enters the fraction.
         formatInteger(form, field.decimalPos);
         drawField(form, 1, true);
+    }
+    return true;
+}
+
+}  // namespace
+
+void typeKey(FormReader& reader, KeyCode code) {
+    typeCharacter(reader, static_cast<char>(code & 0xFF), true);
+}
+
+void pasteText(FormReader& reader, std::string_view text) {
+    for (char c : text) {
+        const bool room = typeCharacter(reader, c, false);
+        reader.replacePending = false;  // only the first character replaces
+        if (!room) break;
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "form/form.h"
 
@@ -91,6 +92,9 @@ Step cursorLeft(InputForm& form);
 bool stepRight(InputForm& form);
 bool stepLeft(InputForm& form);
 bool moveToField(InputForm& form, Direction direction);
+// A move to the given field by the same rules: the check of the field left,
+// its after hook, then the target's before hook; cursor on its first position.
+bool moveToFieldAt(InputForm& form, InputField& target);
 void leaveField(InputForm& form);
 // True when the current field passes; otherwise the cursor is on the
 // refused position.
@@ -113,6 +117,9 @@ struct FormReader {
 };
 
 void typeKey(FormReader& reader, KeyCode code);
+// Types the characters into the current field as keys would, but never past
+// its end: what does not fit is dropped, so the text cannot leave the field.
+void pasteText(FormReader& reader, std::string_view text);
 // A typed character after the picture character's and the field's case
 // conversion; previous is the character before it in the field (a blank on
 // the first position), which decides 'M'.

@@ -174,12 +174,45 @@ void onCtrlHome(FormReader& reader, KeyCode) {
     if (moveToField(*reader.form, Direction::First)) cursorToFieldStart(*reader.form);
 }
 
+void onPaste(FormReader& reader, KeyCode) {
+    pasteText(reader, pastedText());
+}
+
+// A click on a field moves there by the form's own rules (a refused check
+// keeps the cursor); on the current field it moves the cursor. A click
+// outside a form that pops up over another window is Esc.
+void onMouse(FormReader& reader, KeyCode) {
+    const MouseEvent& event = mouseEvent();
+    if (event.action != MouseAction::Left) return;
+    int row = 0, column = 0;
+    const WindowPart part = windowPartAt(event.row, event.column, row, column);
+    if (part == WindowPart::Outside) {
+        if (windowCount() > 1) {
+            const KeyCode code = keyPressed(key::Esc);
+            if (code == key::Esc) onEsc(reader, code);
+        }
+        return;
+    }
+    if (part != WindowPart::Inside) return;
+    InputForm& form = *reader.form;
+    InputField* target = nullptr;
+    for (InputField* f = form.fields; f != nullptr; f = f->prev) {
+        if (f->row == row && column >= f->column && column < f->column + f->width) target = f;
+    }
+    if (target == nullptr) return;
+    if (target != form.current && !moveToFieldAt(form, *target)) return;
+    if (form.current != target) return;  // a hook moved on
+    cursorToFieldStart(form);
+    while (form.cursorColumn < column && stepRight(form)) {
+    }
+}
+
 struct KeyAction {
     KeyCode code;
     void (*action)(FormReader&, KeyCode);
 };
 
-constexpr std::array<KeyAction, 25> keyTable{{
+constexpr std::array<KeyAction, 27> keyTable{{
     {key::Esc, onEsc},
     {key::Backspace, onBackspace},
     {key::CtrlBackspace, onCtrlBackspace},
@@ -205,6 +238,8 @@ constexpr std::array<KeyAction, 25> keyTable{{
     {key::CtrlRight, onCtrlRight},
     {key::CtrlEnd, onCtrlEnd},
     {key::CtrlHome, onCtrlHome},
+    {key::Mouse, onMouse},
+    {key::Paste, onPaste},
 }};
 
 void act(FormReader& reader, KeyCode code) {

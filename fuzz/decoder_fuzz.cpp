@@ -25,7 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t decoded = 0;  // keys taken since then
     const auto takeAll = [&] {
         while (decoder.hasKey()) {
-            FUZZ_CHECK(decoder.takeKey() != key::None);
+            const KeyCode code = decoder.takeKey();
+            FUZZ_CHECK(code != key::None);
+            if (code == key::Mouse) {
+                FUZZ_CHECK(decoder.mouse().row >= 0 && decoder.mouse().column >= 0);
+            } else if (code == key::Paste) {
+                // Printable ASCII only, never empty, never more than the limit.
+                const std::string& text = decoder.paste();
+                FUZZ_CHECK(!text.empty() && text.size() <= KeyDecoder::pasteLimit);
+                for (char c : text) FUZZ_CHECK(c >= 0x20 && c <= 0x7E);
+            }
             ++decoded;
         }
         FUZZ_CHECK(decoder.takeKey() == key::None);
@@ -39,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decoder.feed(chunk, now);
         fed += chunk.size();
         const int wait = decoder.timeoutIn(now);
-        FUZZ_CHECK(wait >= -1 && wait <= static_cast<int>(KeyDecoder::escapeTimeoutMs));
+        FUZZ_CHECK(wait >= -1 && wait <= static_cast<int>(KeyDecoder::pasteTimeoutMs));
         if (control & 0x40) {
             now += in.byte();
             decoder.checkTimeout(now);
@@ -51,12 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         takeAll();
         if (control & 0x80) {
             decoder.clear();
-            FUZZ_CHECK(!decoder.hasKey() && decoder.timeoutIn(now) == -1);
+            // A paste under way may still wait for its end; nothing else does.
+            FUZZ_CHECK(!decoder.hasKey());
             fed = decoded = 0;
         }
     }
-    // The end of input is a long pause: every half-read sequence ends.
-    now += KeyDecoder::escapeTimeoutMs;
+    // The end of input is a long pause: every half-read sequence and paste ends.
+    now += KeyDecoder::pasteTimeoutMs;
     decoder.checkTimeout(now);
     FUZZ_CHECK(decoder.timeoutIn(now) == -1);
     takeAll();

@@ -63,10 +63,30 @@ struct HelpSession {
     std::uint8_t lineChar = 0xC4;
 };
 
-// Discards what was typed ahead; the key that comes next ends the wait.
+// Discards what was typed ahead; the key (or click) that comes next ends
+// the wait, a paste does not.
 void waitForKey() {
     discardTypeahead();
-    (void)readKey();
+    (void)readKeyPress();
+}
+
+// The key a mouse event stands for on a help page: the wheel turns pages, a
+// click outside the window closes help.
+KeyCode pageKeyOfMouse() {
+    const MouseEvent& event = mouseEvent();
+    int row = 0, column = 0;
+    switch (event.action) {
+        case MouseAction::WheelUp:
+            return key::PgUp;
+        case MouseAction::WheelDown:
+            return key::PgDn;
+        case MouseAction::Left:
+            if (windowPartAt(event.row, event.column, row, column) == WindowPart::Outside)
+                return key::Esc;
+            return key::None;
+        default:
+            return key::None;
+    }
 }
 
 void showNotFound(std::string_view what) {
@@ -222,7 +242,8 @@ void showCategory(HelpSession& s) {
                 }
                 s.crossRefs.clear();
             }
-            const KeyCode k = readKey();
+            KeyCode k = readKey();
+            if (k == key::Mouse) k = pageKeyOfMouse();
             if (k == key::Esc) {
                 keyQueueClear();
                 return;

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::uint8_t escByte = 0x1B;
+constexpr std::string_view pasteStart = "\x1b[200~";
+constexpr std::string_view pasteEnd = "\x1b[201~";
 // Longer than any key a terminal sends; past it the bytes are noise.
 constexpr std::size_t longestSequence = 32;
 
@@ -188,6 +190,47 @@ KeyCode decodeSs3(std::string_view body, char final) {
     }
 }
 
+// The button byte of a mouse report (SGR and X10 alike, less X10's 32): low
+// two bits the button, 4 8 16 modifiers, 32 motion, 64 the wheel. Only
+// presses of the three buttons and wheel steps are of use.
+bool mouseAction(int b, MouseAction& action) {
+    if (b & 32) return false;
+    b &= ~(4 | 8 | 16);
+    if (b >= 128) return false;  // buttons 8 and up
+    const int button = b & 3;
+    if (b & 64) {
+        if (button > 1) return false;  // sideways wheel
+        action = button == 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
+        return true;
+    }
+    if (button == 3) return false;  // X10's release
+    action = button == 0   ? MouseAction::Left
+             : button == 1 ? MouseAction::Middle
+                           : MouseAction::Right;
+    return true;
+}
+
+// CSI < b ; x ; y M (a press) or m (a release, of no use).
+bool decodeSgrMouse(std::string_view body, char final, MouseEvent& event) {
+    std::vector<int> params;
+    if (final != 'M' || !parseParameters(body, params) || params.size() != 3) return false;
+    if (!mouseAction(params[0], event.action)) return false;
+    event.column = params[1] - 1;
+    event.row = params[2] - 1;
+    return event.column >= 0 && event.row >= 0;
+}
+
+// CSI M b x y, each byte 32 more than its value.
+bool decodeX10Mouse(std::string_view bytes, MouseEvent& event) {
+    const int b = static_cast<std::uint8_t>(bytes[0]) - 32;
+    const int x = static_cast<std::uint8_t>(bytes[1]) - 32;
+    const int y = static_cast<std::uint8_t>(bytes[2]) - 32;
+    if (b < 0 || x < 1 || y < 1 || !mouseAction(b, event.action)) return false;
+    event.column = x - 1;
+    event.row = y - 1;
+    return true;
+}
+
 // Continuation bytes that follow a UTF-8 lead byte.
 int utf8Continuations(std::uint8_t lead) {
     if (lead >= 0xC2 && lead <= 0xDF) return 1;
@@ -230,7 +273,14 @@ void KeyDecoder::feed(std::string_view bytes, std::uint64_t nowMs) {
 
 void KeyDecoder::feed(std::uint8_t byte, std::uint64_t nowMs) {
     checkTimeout(nowMs);
+    if (discarding_) {
+        if (nowMs > burstLastMs_ + burstGapMs)
+            discarding_ = false;
+        else
+            burstLastMs_ = nowMs;
+    }
     lastByteMs_ = nowMs;
+    if (pasting_) return pasteByte(byte);
     if (utf8Left_ > 0) {
         if ((byte & 0xC0) == 0x80) {
             --utf8Left_;
@@ -286,9 +336,9 @@ void KeyDecoder::escapeByte(std::uint8_t byte) {
     const auto before = extra_.find(pending_);
     if (pending_.size() >= longestSequence) {
         // Noise, not a key: keep reading to its end, but as a sequence that
-        // decodes to nothing ('<' is a private marker).
+        // decodes to nothing ('=' is a private marker no report uses).
         pending_.resize(3);
-        pending_[2] = '<';
+        pending_[2] = '=';
     }
     pending_ += static_cast<char>(byte);
 
@@ -332,6 +382,8 @@ KeyDecoder::Progress KeyDecoder::progress() const {
         return Progress::Complete;  // Alt with a key
     }
     if (pending_[1] == '[') {
+        // An X10 mouse report: three bytes of any value after CSI M.
+        if (pending_[2] == 'M') return n < 6 ? Progress::Incomplete : Progress::Complete;
         if (n == 3 && last == '[') return Progress::Incomplete;  // Linux console F1-F5
         if (n == 4 && pending_[2] == '[')
             return last >= 0x20 && last <= 0x7E ? Progress::Complete : Progress::Broken;
@@ -347,9 +399,61 @@ KeyDecoder::Progress KeyDecoder::progress() const {
 }
 
 void KeyDecoder::finishSequence() {
-    const KeyCode code = sequenceKey(pending_);
+    const std::string sequence = std::move(pending_);
     pending_.clear();
+    if (sequence == pasteStart) {
+        pasting_ = true;
+        pasteText_.clear();
+        pasteMatched_ = 0;
+        return;
+    }
+    MouseEvent event;
+    if (sequence.size() >= 6 && sequence[1] == '[' && sequence[2] == 'M') {
+        if (decodeX10Mouse(std::string_view(sequence).substr(3), event)) emitMouse(event);
+        return;
+    }
+    if (sequence.size() >= 4 && sequence[1] == '[' && sequence[2] == '<') {
+        const std::string_view body = std::string_view(sequence).substr(3, sequence.size() - 4);
+        if (decodeSgrMouse(body, sequence.back(), event)) emitMouse(event);
+        return;
+    }
+    const KeyCode code = sequenceKey(sequence);
     if (code != key::None) emit(code);
+}
+
+// Inside a paste every byte is text until the end marker; a marker that
+// breaks off halfway was text too.
+void KeyDecoder::pasteByte(std::uint8_t byte) {
+    if (byte == static_cast<std::uint8_t>(pasteEnd[pasteMatched_])) {
+        if (++pasteMatched_ == pasteEnd.size()) endPaste();
+        return;
+    }
+    if (pasteMatched_ > 0) {
+        for (std::size_t i = 1; i < pasteMatched_; ++i) pasteChar(pasteEnd[i]);
+        pasteMatched_ = 0;
+        if (byte == escByte) {
+            pasteMatched_ = 1;
+            return;
+        }
+    }
+    pasteChar(static_cast<char>(byte));
+}
+
+// Only printable ASCII is kept: line breaks, control bytes and UTF-8 (every
+// byte of it is 0x80 or more) are dropped.
+void KeyDecoder::pasteChar(char c) {
+    if (c < 0x20 || c > 0x7E || pasteText_.size() >= pasteLimit) return;
+    pasteText_ += c;
+}
+
+void KeyDecoder::endPaste() {
+    pasting_ = false;
+    pasteMatched_ = 0;
+    std::string text = std::move(pasteText_);
+    pasteText_.clear();
+    if (text.empty() || discarding_) return;
+    keys_.push_back(key::Paste);
+    pastes_.push_back(std::move(text));
 }
 
 KeyCode KeyDecoder::sequenceKey(std::string_view sequence) {
@@ -369,12 +473,16 @@ KeyCode KeyDecoder::sequenceKey(std::string_view sequence) {
 }
 
 int KeyDecoder::timeoutIn(std::uint64_t nowMs) const {
-    if (pending_.empty()) return -1;
-    const std::uint64_t due = lastByteMs_ + escapeMs_;
+    if (pending_.empty() && !pasting_) return -1;
+    const std::uint64_t due = lastByteMs_ + (pasting_ ? pasteTimeoutMs : escapeMs_);
     return nowMs >= due ? 0 : static_cast<int>(due - nowMs);
 }
 
 void KeyDecoder::checkTimeout(std::uint64_t nowMs) {
+    if (pasting_) {
+        if (nowMs >= lastByteMs_ + pasteTimeoutMs) endPaste();
+        return;
+    }
     if (pending_.empty() || nowMs < lastByteMs_ + escapeMs_) return;
     const auto exact = extra_.find(pending_);
     const bool lone = pending_.size() == 1;
@@ -388,15 +496,39 @@ KeyCode KeyDecoder::takeKey() {
     if (keys_.empty()) return key::None;
     const KeyCode code = keys_.front();
     keys_.pop_front();
+    if (code == key::Mouse) {
+        mouse_ = mice_.front();
+        mice_.pop_front();
+    } else if (code == key::Paste) {
+        paste_ = std::move(pastes_.front());
+        pastes_.pop_front();
+    }
     return code;
 }
 
 void KeyDecoder::clear() {
     keys_.clear();
+    mice_.clear();
+    pastes_.clear();
     pending_.clear();
+    pasteText_.clear();
     utf8Left_ = 0;
 }
 
+void KeyDecoder::discardBurst(std::uint64_t nowMs) {
+    // With nothing waiting there is no burst to go on with.
+    const bool waiting = !keys_.empty() || !pending_.empty() || utf8Left_ > 0 || pasting_;
+    clear();
+    discarding_ = waiting || (discarding_ && nowMs <= burstLastMs_ + burstGapMs);
+    burstLastMs_ = nowMs;
+}
+
 void KeyDecoder::emit(KeyCode code) {
-    keys_.push_back(code);
+    if (!discarding_) keys_.push_back(code);
+}
+
+void KeyDecoder::emitMouse(const MouseEvent& event) {
+    if (discarding_) return;
+    keys_.push_back(key::Mouse);
+    mice_.push_back(event);
 }

@@ -1,6 +1,6 @@
-// Terminal input bytes -> PC key codes. Fed bytes with the time they came and
-// asked about timeouts; it never reads and never sleeps, so tests drive it
-// with byte strings and simulated pauses.
+// Terminal input bytes -> PC key codes, mouse reports and pastes. Fed bytes
+// with the time they came and asked about timeouts; it never reads and never
+// sleeps, so tests drive it with byte strings and simulated pauses.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,12 @@ class KeyDecoder {
     // A lone ESC becomes Esc once this long passes with no further byte,
     // unless setEscapeDelay says otherwise.
     static constexpr std::uint64_t escapeTimeoutMs = 25;
+    // A paste whose end marker never comes ends after this much silence.
+    static constexpr std::uint64_t pasteTimeoutMs = 3000;
+    // Characters kept of one paste; no field holds more.
+    static constexpr std::size_t pasteLimit = 4096;
+    // After discardBurst, bytes keep being dropped until a pause this long.
+    static constexpr std::uint64_t burstGapMs = 100;
 
     // erase: the terminal's erase byte (terminfo kbs), 0x7F or 0x08; the other
     // one of the two is Ctrl-Backspace.
@@ -43,11 +49,22 @@ class KeyDecoder {
     void checkTimeout(std::uint64_t nowMs);
 
     bool hasKey() const { return !keys_.empty(); }
-    // The oldest decoded key; key::None when there is none.
+    // The oldest decoded key; key::None when there is none. key::Mouse and
+    // key::Paste come with an event, read with mouse() and paste() until the
+    // next takeKey.
     KeyCode takeKey();
+    // Row and column count from 0 at the terminal's top left cell.
+    const MouseEvent& mouse() const { return mouse_; }
+    const std::string& paste() const { return paste_; }
 
-    // Drops decoded keys and any half-read sequence.
+    // Drops decoded keys and any half-read sequence. A paste under way stays
+    // one (what it held so far is dropped), so its rest never turns into keys.
     void clear();
+    // clear(), and when anything was waiting, everything decoded from bytes
+    // that follow with no pause of burstGapMs is dropped too: the rest of a
+    // paste the terminal did not mark, which must not answer what asked for
+    // the discard.
+    void discardBurst(std::uint64_t nowMs);
 
   private:
     void plainByte(std::uint8_t byte);
@@ -59,10 +76,23 @@ class KeyDecoder {
     // The key of a complete sequence, key::None for one no key uses.
     KeyCode sequenceKey(std::string_view sequence);
     void emit(KeyCode code);
+    void emitMouse(const MouseEvent& event);
+    void pasteByte(std::uint8_t byte);
+    void pasteChar(char c);
+    void endPaste();
 
     std::uint8_t erase_;
     std::map<std::string, KeyCode, std::less<>> extra_;
     std::deque<KeyCode> keys_;
+    std::deque<MouseEvent> mice_;
+    std::deque<std::string> pastes_;
+    MouseEvent mouse_;
+    std::string paste_;
+    bool pasting_ = false;
+    std::string pasteText_;
+    std::size_t pasteMatched_ = 0;  // bytes of the end marker seen so far
+    bool discarding_ = false;
+    std::uint64_t burstLastMs_ = 0;
     std::string pending_;  // an escape sequence being read, ESC first
     std::uint64_t lastByteMs_ = 0;
     std::uint64_t escapeMs_ = escapeTimeoutMs;

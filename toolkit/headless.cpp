@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "toolkit/cp437.h"
+#include "toolkit/decoder.h"
 #include "toolkit/error.h"
 #include "toolkit/helpcategory.h"
 #include "toolkit/internal.h"
@@ -20,6 +21,8 @@ struct ScriptStep {
     KeyCode code = key::None;
     std::function<void()> check;  // set for a check, empty for a key
     std::source_location where;
+    MouseEvent mouse;   // for key::Mouse
+    std::string paste;  // for key::Paste
 };
 
 std::deque<ScriptStep> script;
@@ -48,6 +51,8 @@ class HeadlessBackend final : public Backend {
         while (!script.empty()) {
             ScriptStep step = std::move(script.front());
             script.pop_front();
+            if (step.code == key::Mouse) keyEventMouse(step.mouse);
+            if (step.code == key::Paste) keyEventPaste(step.paste);
             if (!step.check) return step.code;
             step.check();
         }
@@ -95,19 +100,40 @@ void headlessStart(bool monochrome) {
 }
 
 void headlessKeys(std::initializer_list<KeyCode> keys) {
-    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}, {}});
+    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}, {}, {}, {}});
 }
 
 void headlessKeys(const std::vector<KeyCode>& keys) {
-    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}, {}});
+    for (KeyCode code : keys) script.push_back(ScriptStep{code, {}, {}, {}, {}});
 }
 
 void headlessType(std::string_view text) {
-    for (char c : text) script.push_back(ScriptStep{keyForChar(c), {}, {}});
+    for (char c : text) script.push_back(ScriptStep{keyForChar(c), {}, {}, {}, {}});
+}
+
+void headlessMouse(MouseAction action, int row, int column) {
+    ScriptStep step;
+    step.code = key::Mouse;
+    step.mouse = MouseEvent{action, row, column};
+    script.push_back(std::move(step));
+}
+
+void headlessPaste(std::string_view text) {
+    // Through the real decoder, so that tests see what a terminal's paste gives.
+    KeyDecoder decoder;
+    decoder.feed("\x1b[200~", 0);
+    decoder.feed(text, 0);
+    decoder.feed("\x1b[201~", 0);
+    while (decoder.hasKey()) {
+        ScriptStep step;
+        step.code = decoder.takeKey();
+        if (step.code == key::Paste) step.paste = decoder.paste();
+        script.push_back(std::move(step));
+    }
 }
 
 void headlessCheck(std::function<void()> check, std::source_location where) {
-    script.push_back(ScriptStep{key::None, std::move(check), where});
+    script.push_back(ScriptStep{key::None, std::move(check), where, {}, {}});
 }
 
 void headlessTypeAhead(std::initializer_list<KeyCode> keys) {

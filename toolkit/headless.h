@@ -32,6 +32,11 @@ void headlessStart(bool monochrome = false);
 void headlessKeys(std::initializer_list<KeyCode> keys);
 void headlessKeys(const std::vector<KeyCode>& keys);
 void headlessType(std::string_view text);  // keyForChar per character
+// A mouse click or wheel step at a screen cell, and a paste (the text as the
+// terminal sent it: the decoder's filtering applies), each arriving as the
+// terminal's key reader delivers them.
+void headlessMouse(MouseAction action, int row, int column);
+void headlessPaste(std::string_view text);
 // A check that runs when the reader gets to this point of the script, before
 // it reads the next key; the screen then shows what the user would see. A
 // check the program never reaches is a failure (headlessEndScript).

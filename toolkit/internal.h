@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "backend.h"
 #include "screen.h"
@@ -30,6 +31,11 @@ struct WindowInside {
     int columns = 0;
 };
 bool activeWindowInside(WindowInside& inside);
+
+// The backend hands over the event of the key::Mouse or key::Paste its
+// waitKey is about to return.
+void keyEventMouse(const MouseEvent& event);
+void keyEventPaste(std::string_view text);
 
 // The whole screen is shown at the next flush.
 void screenMarkPending();

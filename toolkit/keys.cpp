@@ -22,6 +22,9 @@ std::size_t queueCount = 0;
 
 KeyBindings bindings;
 
+MouseEvent lastMouse;
+std::string lastPaste;
+
 // US PC scan codes of the printable ASCII characters 0x20 to 0x7E; a shifted
 // character shares its key's code.
 constexpr std::array<std::uint8_t, 95> scanCodes = {
@@ -77,6 +80,8 @@ constexpr KeyNameEntry keyNames[] = {
     {key::CtrlRight, "Ctrl-Right"},
     {key::CtrlEnd, "Ctrl-End"},
     {key::CtrlHome, "Ctrl-Home"},
+    {key::Mouse, "Mouse"},
+    {key::Paste, "Paste"},
 };
 
 const KeyBinding* findBinding(KeyCode code) {
@@ -129,16 +134,47 @@ KeyCode readKey() {
         // The cursor first: the backend sends it with the cells, in one write.
         cursorShow();
         screenFlush();
-        const KeyCode code = backend->waitKey();
-        const KeyBinding* found = findBinding(code);
-        if (found == nullptr) return code;
-        // The function may change the list, so keep what it said first.
-        const KeyBinding binding = *found;
-        const ScreenCursor cursor = cursorGet();
-        binding.function();
-        cursorSet(cursor);
-        if (binding.passKey != key::None) return binding.passKey;
+        const KeyCode code = keyPressed(backend->waitKey());
+        if (code != key::None) return code;
     }
+}
+
+KeyCode keyPressed(KeyCode code) {
+    const KeyBinding* found = findBinding(code);
+    if (found == nullptr) return code;
+    // The function may change the list, so keep what it said first.
+    const KeyBinding binding = *found;
+    const ScreenCursor cursor = cursorGet();
+    binding.function();
+    cursorSet(cursor);
+    return binding.passKey;
+}
+
+KeyCode readKeyPress() {
+    for (;;) {
+        const KeyCode code = readKey();
+        if (code == key::Paste) continue;
+        if (code == key::Mouse && (lastMouse.action == MouseAction::WheelUp ||
+                                   lastMouse.action == MouseAction::WheelDown))
+            continue;
+        return code;
+    }
+}
+
+const MouseEvent& mouseEvent() {
+    return lastMouse;
+}
+
+std::string_view pastedText() {
+    return lastPaste;
+}
+
+void keyEventMouse(const MouseEvent& event) {
+    lastMouse = event;
+}
+
+void keyEventPaste(std::string_view text) {
+    lastPaste.assign(text);
 }
 
 int setKeyHook(KeyCode code, HookFunction function, KeyCode passKey) {
@@ -197,4 +233,6 @@ void keysReset() {
     bindings.list.clear();
     bindings.list.reserve(16);
     escapeAllowed = true;
+    lastMouse = MouseEvent{};
+    lastPaste.clear();
 }

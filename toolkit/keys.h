@@ -51,7 +51,25 @@ inline constexpr KeyCode CtrlLeft = 0x7300;
 inline constexpr KeyCode CtrlRight = 0x7400;
 inline constexpr KeyCode CtrlEnd = 0x7500;
 inline constexpr KeyCode CtrlHome = 0x7700;
+// Not keys of the PC: scan codes no keyboard gives, so that a layer that does
+// not know them ignores them. The event itself is read with mouseEvent() or
+// pastedText() right after readKey returned the code.
+inline constexpr KeyCode Mouse = 0xFE00;
+inline constexpr KeyCode Paste = 0xFD00;
 }  // namespace key
+
+// A mouse click or wheel step, in screen cells (row 0 to 24, column 0 to 79).
+enum class MouseAction : std::uint8_t { Left, Middle, Right, WheelUp, WheelDown };
+struct MouseEvent {
+    MouseAction action = MouseAction::Left;
+    int row = 0;
+    int column = 0;
+};
+// The event of the key::Mouse readKey returned last.
+const MouseEvent& mouseEvent();
+// The text of the key::Paste readKey returned last: printable ASCII only, the
+// line breaks and control bytes already dropped.
+std::string_view pastedText();
 
 // The code a US PC keyboard gives for a printable ASCII character ('.' gives
 // 0x342E, ' ' 0x3920, 'a' 0x1E61); other characters get scan code 0.
@@ -78,8 +96,18 @@ void keyQueuePut(KeyCode code);
 void keyQueuePutString(std::string_view text);  // one key per character, keyForChar
 void keyQueueClear();
 
-// Throws away every key already typed and waiting on the keyboard.
+// Throws away every key already typed and waiting on the keyboard, and any
+// that follow them in the same uninterrupted burst (a paste the terminal did
+// not mark as one).
 void discardTypeahead();
+
+// What readKey returns for a key pressed now: its binding run, then its pass
+// key, or key::None when the binding swallows it. Lets a click stand for a key
+// with the key's bindings intact.
+KeyCode keyPressed(KeyCode code);
+// readKey, skipping pastes and everything of the mouse but a button click:
+// for "press a key" waits, which a paste must not answer.
+KeyCode readKeyPress();
 
 // Lets Esc end input (forms, menus, windowGetChoice). On by default.
 extern bool escapeAllowed;

@@ -88,6 +88,7 @@ class MenuRun {
 
     enum Outcome { GoOn, Chosen, Escaped };
     Outcome handle(KeyCode code);
+    Outcome click(const MouseEvent& event);
     int chosenTag() const { return item().tag; }
 
   private:
@@ -165,10 +166,49 @@ class MenuRun {
     int current_ = -1;
 };
 
+// A click on an item chooses it, one outside the menu's window is Esc; the
+// wheel moves the bar, or in a free menu (a page of items) turns the page.
+// Keys a click stands for go through their bindings, as if pressed.
+MenuRun::Outcome MenuRun::click(const MouseEvent& event) {
+    KeyCode stands = key::None;
+    switch (event.action) {
+        case MouseAction::WheelUp:
+            stands = free() ? keyPressed(key::PgUp) : key::Up;
+            break;
+        case MouseAction::WheelDown:
+            stands = free() ? keyPressed(key::PgDn) : key::Down;
+            break;
+        case MouseAction::Left: {
+            const int row = event.row - area_.top;
+            const int column = event.column - area_.left;
+            for (int i = 0; i < count(); ++i) {
+                const MenuEntry& entry = m_.items[static_cast<std::size_t>(i)];
+                if (row == entry.row && column >= entry.column &&
+                    column < entry.column + entry.width) {
+                    land(i);
+                    return choose();
+                }
+            }
+            // The border belongs to the window.
+            const bool inside =
+                row >= -1 && row <= area_.rows && column >= -1 && column <= area_.columns;
+            if (!inside) stands = keyPressed(key::Esc);
+            break;
+        }
+        default:
+            break;
+    }
+    return stands == key::None ? GoOn : handle(stands);
+}
+
 MenuRun::Outcome MenuRun::handle(KeyCode code) {
     const int n = count();
     const int at = position();
     switch (code) {
+        case key::Mouse:
+            return click(mouseEvent());
+        case key::Paste:
+            return GoOn;  // pasted letters neither move the bar nor choose
         case key::Enter:
             return choose();
         case key::Esc:

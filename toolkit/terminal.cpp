@@ -32,6 +32,7 @@
 #include "toolkit/decoder.h"
 #include "toolkit/internal.h"
 #include "toolkit/tty.h"
+#include "toolkit/video.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ class TerminalBackend final : public Backend {
         // out, fatal signals included, and around a suspend.
         tty_.addMode(capability("smcup"), capability("rmcup"));
         if (hasCapability("smacs")) tty_.addMode(capability("enacs"), "");
+        addInputModes();
         readSize();
         haveCells_ = false;
         writer_.invalidate();
@@ -258,7 +260,15 @@ class TerminalBackend final : public Backend {
     KeyCode waitKey() override {
         for (;;) {
             serviceSignals();
-            if (decoder_.hasKey()) return decoder_.takeKey();
+            while (decoder_.hasKey()) {
+                const KeyCode code = decoder_.takeKey();
+                if (code == key::Paste) keyEventPaste(decoder_.paste());
+                if (code != key::Mouse) return code;
+                MouseEvent event = decoder_.mouse();
+                if (!toScreenCell(event.row, event.column)) continue;
+                keyEventMouse(event);
+                return code;
+            }
             // While a slow line still carries the last frame, a key that
             // comes meanwhile makes the next one stale: wait for either.
             if (const int busy = lineBusyFor(); dirty_ && busy > 0) {
@@ -271,10 +281,22 @@ class TerminalBackend final : public Backend {
         }
     }
 
+    // The bytes waiting are read rather than flushed, so that a paste or a
+    // sequence cut short cannot leave its rest to be read as keys; the
+    // decoder drops them, and what follows in the same burst.
     void discardInput() override {
         if (!started_) return;
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        decoder_.clear();
+        unsigned char buffer[4096];
+        for (int reads = 0; reads < 64; ++reads) {
+            pollfd fd{STDIN_FILENO, POLLIN, 0};
+            if (poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) break;
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) break;
+            decoder_.feed(
+                std::string_view(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)),
+                nowMs());
+        }
+        decoder_.discardBurst(nowMs());
     }
 
     void delay(unsigned milliseconds) override {
@@ -422,6 +444,28 @@ class TerminalBackend final : public Backend {
         }
         write(out);
         writer_.invalidate();
+    }
+
+    // Mouse reporting (buttons, SGR coordinates) where terminfo says the
+    // terminal reports the mouse, unless turned off; bracketed paste where it
+    // offers that, or is an xterm-like terminal that reports the mouse.
+    void addInputModes() {
+        const bool reports = hasCapability("kmous");
+        const char* asked = std::getenv("QUENLOR_MOUSE");
+        if (reports && useMouse && !(asked != nullptr && std::strcmp(asked, "0") == 0))
+            tty_.addMode("\033[?1000h\033[?1006h", "\033[?1006l\033[?1000l");
+        if (hasCapability("BE"))
+            tty_.addMode(capability("BE"), hasCapability("BD") ? capability("BD") : "\033[?2004l");
+        else if (reports)
+            tty_.addMode("\033[?2004h", "\033[?2004l");
+    }
+
+    // Terminal cell (from 0) -> screen cell; false outside the screen. The one
+    // place where the screen's position on the terminal is applied.
+    bool toScreenCell(int& row, int& column) const {
+        row -= writer_.where().top;
+        column -= writer_.where().left;
+        return row >= 0 && row < screenRows && column >= 0 && column < screenColumns;
     }
 
     // At start: waits for the terminal to grow; false when the user quits.

@@ -8,6 +8,7 @@
 #include "toolkit/internal.h"
 
 bool useBiosOutput = false;
+bool useMouse = true;
 
 namespace {
 std::unique_ptr<Backend> installed;

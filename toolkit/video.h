@@ -11,6 +11,9 @@ void videoEnd();
 
 // Second argument S: every cell is written through to the terminal at once.
 extern bool useBiosOutput;
+// Mouse reporting where the terminal offers it; off with --no-mouse. Read
+// when video starts, as is the environment variable QUENLOR_MOUSE (0: off).
+extern bool useMouse;
 
 // 7 on a monochrome display (no colours, or NO_COLOR set), 3 otherwise.
 int videoMode();

@@ -298,13 +298,44 @@ int windowShadow(std::uint8_t attr) {
     return setToolkitError(errOk);
 }
 
+namespace {
+
+// What a click in a choice window stands for: a choice letter shown on its
+// own (no letter either side, so not the 'n' of a word) is that key, a
+// click outside the window is Esc, as if pressed; anything else is nothing.
+KeyCode choiceClicked(const Window& w, std::string_view choices) {
+    const MouseEvent& event = mouseEvent();
+    if (event.action != MouseAction::Left) return key::None;
+    const bool outside = event.row < w.top || event.row > w.bottom || event.column < w.left ||
+                         event.column > w.right;
+    if (outside) return keyPressed(key::Esc);
+    const auto inside = [&](int column) { return column > w.left && column < w.right; };
+    if (event.row == w.top || event.row == w.bottom || !inside(event.column)) return key::None;
+    const auto letterAt = [&](int column) {
+        return inside(column) && std::isalpha(screenCell(event.row, column).ch) != 0;
+    };
+    const std::uint8_t ch = screenCell(event.row, event.column).ch;
+    if (letterAt(event.column - 1) || letterAt(event.column + 1)) return key::None;
+    for (char choice : choices) {
+        if (std::toupper(static_cast<unsigned char>(choice)) == std::toupper(ch))
+            return keyForChar(static_cast<char>(ch));
+    }
+    return key::None;
+}
+
+}  // namespace
+
 char windowGetChoice(std::string_view choices, char defaultChoice) {
     Window* w = active();
     if (w == nullptr) return setToolkitError(errNoWindow, char{0});
     placeScreenCursor(*w);
     for (;;) {
-        const KeyCode code = readKey();
+        KeyCode code = readKey();
         char chosen = 0;
+        if (code == key::Mouse) {
+            code = choiceClicked(*w, choices);
+            if (code == key::None) continue;
+        }
         if (code == key::Esc && escapeAllowed) return setToolkitError(errEscape, char{0});
         if (code == key::Enter) {
             chosen = defaultChoice;
@@ -328,6 +359,19 @@ char windowGetChoice(std::string_view choices, char defaultChoice) {
                   static_cast<std::uint8_t>(chosen), w->textAttr);
         return setToolkitError(errOk, chosen);
     }
+}
+
+WindowPart windowPartAt(int screenRow, int screenColumn, int& row, int& column) {
+    const Window* w = active();
+    if (w == nullptr || screenRow < w->top || screenRow > w->bottom || screenColumn < w->left ||
+        screenColumn > w->right)
+        return WindowPart::Outside;
+    if (screenRow == w->top || screenRow == w->bottom || screenColumn == w->left ||
+        screenColumn == w->right)
+        return WindowPart::Border;
+    row = screenRow - w->top - 1;
+    column = screenColumn - w->left - 1;
+    return WindowPart::Inside;
 }
 
 InputForm*& windowFormSlot() {

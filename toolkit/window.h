@@ -64,6 +64,12 @@ int windowShadow(std::uint8_t attr);
 // 0 with toolkitError 1.
 char windowGetChoice(std::string_view choices, char defaultChoice);
 
+// Where a screen cell lies for the active window: inside it (row and column
+// then hold the inside position), on its border, or outside it. Outside with
+// no window open.
+enum class WindowPart { Inside, Border, Outside };
+WindowPart windowPartAt(int screenRow, int screenColumn, int& row, int& column);
+
 // The active window's form slot (null when no window is open: then it is a
 // slot that belongs to no window).
 InputForm*& windowFormSlot();

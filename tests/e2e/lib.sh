@@ -41,6 +41,8 @@
 #                                 before the next key: a key within 25 ms of
 #                                 it makes an Alt sequence, which is ignored
 #   e2e_type TEXT                 TEXT literally, one key per character
+#   e2e_tmux ARGS...              any tmux command on the story's server
+#                                 (load-buffer, paste-buffer, display-message)
 #   e2e_wait_for TEXT [SECONDS]   waits until the pane shows TEXT (fixed
 #                                 string, default 10 s); fails the story with
 #                                 the screen printed if it never does
@@ -219,6 +221,10 @@ e2e_start() {
 
 e2e_send() {
     _e2e_tmux send-keys -t "$E2E_SESSION" "$@"
+}
+
+e2e_tmux() {
+    _e2e_tmux "$@"
 }
 
 e2e_type() {

@@ -465,3 +465,89 @@ TEST_F(ReaderTest, CheckRunsANestedFormInItsOwnWindow) {
 }
 
 }  // namespace
+
+// ---- The mouse and pastes ----------------------------------------------
+
+std::int16_t refuseX(char* buffer) {
+    return buffer[0] == 'x' ? 2 : 0;
+}
+
+void clickAt(int row, int column, MouseAction action = MouseAction::Left) {
+    headlessMouse(action, insideTop + row, insideLeft + column);
+}
+
+TEST_F(ReaderTest, AClickMovesByTheFormsOwnRules) {
+    char a[4] = "ok ";
+    char b[6] = "abcde";
+    char c[4] = "123";
+    ASSERT_EQ(formDefineField(0, 10, a, "***", 0, 1, refuseX, 0), 0);
+    ASSERT_EQ(formDefineField(2, 10, b, "*****", 0, 1, nullptr, 0), 0);
+    formSetFieldHooks(logBefore, logAfter);
+    ASSERT_EQ(formDefineField(4, 10, c, "***", 0, 1, nullptr, 0), 0);
+    // The check refuses: the cursor stays on the position it names.
+    headlessType("x");
+    clickAt(4, 11);
+    headlessCheck([] {
+        EXPECT_EQ(cursorNow(), (WindowCursor{0, 11}));
+        EXPECT_EQ(events, (std::vector<std::string>{}));
+    });
+    // Accepted: the field's hooks run and the cursor lands where clicked.
+    headlessKeys({key::Home});
+    headlessType("o");
+    clickAt(2, 12);
+    headlessCheck([] {
+        EXPECT_EQ(cursorNow(), (WindowCursor{2, 12}));
+        EXPECT_EQ(events, (std::vector<std::string>{"before"}));
+    });
+    // Within the current field, past its end, on a label, with the other
+    // buttons and the wheel, and outside the only window: the cursor only
+    // moves within the field.
+    clickAt(2, 14);
+    headlessCheck([] { EXPECT_EQ(cursorNow(), (WindowCursor{2, 14})); });
+    clickAt(2, 15);
+    clickAt(2, 3);
+    clickAt(4, 10, MouseAction::Right);
+    clickAt(4, 10, MouseAction::WheelDown);
+    headlessMouse(MouseAction::Left, 0, 0);
+    headlessCheck([] {
+        EXPECT_EQ(cursorNow(), (WindowCursor{2, 14}));
+        EXPECT_EQ(events, (std::vector<std::string>{"before"}));
+    });
+    headlessKeys({key::CtrlEnter});
+    EXPECT_EQ(formRead(), 0);
+    EXPECT_STREQ(a, "ok ");
+}
+
+TEST_F(ReaderTest, AClickOutsideAFormThatPopsUpIsEsc) {
+    ASSERT_NE(windowOpen(8, 20, 12, 50, BorderType::Single, 0x17, 0x17), 0);
+    ASSERT_EQ(formBegin(0x1B, 0x71), 0);
+    char a[4] = "abc";
+    ASSERT_EQ(formDefineField(0, 0, a, "***", 0, 1, nullptr, 0), 0);
+    headlessType("xy");
+    headlessMouse(MouseAction::Left, 8, 30);  // its border: nothing
+    headlessMouse(MouseAction::Left, 2, 10);
+    EXPECT_EQ(formRead(), 1);
+    EXPECT_STREQ(a, "abc");
+    EXPECT_EQ(headlessKeysLeft(), 0u);
+}
+
+TEST_F(ReaderTest, APasteIsTypedButNeverLeavesTheField) {
+    char a[5] = "    ";
+    char b[4] = "abc";
+    ASSERT_EQ(formDefineField(0, 10, a, "****", 'U', 2, logCheck, 0), 0);
+    ASSERT_EQ(formDefineField(2, 10, b, "***", 0, 1, nullptr, 0), 0);
+    formSetFieldHooks(logBefore, nullptr);
+    headlessPaste("x\r\n\ty\x1b[21~zzzz");
+    headlessCheck([] {
+        EXPECT_EQ(currentBuffer(), "XY[2");
+        EXPECT_EQ(cursorNow(), (WindowCursor{0, 13}));
+        EXPECT_EQ(events, (std::vector<std::string>{}));  // no check, no move
+    });
+    // Entered by Tab, the field's content is replaced by the first pasted
+    // character, as by a typed one.
+    headlessKeys({key::Tab, key::ShiftTab});
+    headlessPaste("ab");
+    headlessKeys({key::CtrlEnter});
+    EXPECT_EQ(formRead(), 0);
+    EXPECT_STREQ(a, "AB  ");
+}

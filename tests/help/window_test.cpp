@@ -421,3 +421,51 @@ TEST_F(HelpWindowTest, AWindowThatCannotOpenShowsNothingAndKeepsTheBindings) {
 }
 
 }  // namespace
+
+namespace {
+
+void mouse(MouseAction action, int row, int column) {
+    headlessMouse(action, row, column);
+}
+
+TEST_F(HelpWindowTest, TheWheelTurnsPagesAndAClickOutsideCloses) {
+    for (const std::int16_t category : {3, 7}) {  // without and with cross-references
+        SCOPED_TRACE(category);
+        currentHelpCategory = category;
+        const std::string first = category == 3 ? "first page " : "See Alpha";
+        const std::string second = category == 3 ? "second page " : "page two ";
+        headlessKeys({key::F1});
+        mouse(MouseAction::WheelDown, 10, 30);
+        check([=] { expectPage(second, category == 3 ? "PgUp/PgDn" : "─────PgUp"); });
+        mouse(MouseAction::WheelUp, 10, 30);
+        check([=] { expectPage(first, "─────PgDn"); });
+        // Inside, on the border, or another button: nothing.
+        mouse(MouseAction::Left, 10, 60);
+        mouse(MouseAction::Left, 3, 30);
+        mouse(MouseAction::Right, 0, 0);
+        check([=] { expectPage(first, "─────PgDn"); });
+        mouse(MouseAction::Left, 0, 0);
+        runHelp();
+    }
+}
+
+TEST_F(HelpWindowTest, AClickFollowsACrossReferenceAndAPasteIsNoKeyPress) {
+    currentHelpCategory = 7;
+    headlessKeys({key::F1});
+    mouse(MouseAction::Left, 4, 9 + 15);  // on "Beta"
+    check([] { expectPage("beta text ", "─────────"); });
+    headlessKeys({key::Esc});
+    runHelp();
+
+    // "Press a key to continue" waits through a paste; a click ends it.
+    headlessKeys({key::F1});
+    mouse(MouseAction::Left, 5, 9 + 2);  // on "Gamma", which names no category
+    headlessPaste("x\r");
+    check([] { EXPECT_EQ(inside(2, 0, 32), "Help category not found:  Gamma "); });
+    mouse(MouseAction::Left, 10, 30);
+    check([] { expectPage("See Alpha and Beta.", "─────PgDn"); });
+    headlessKeys({key::Esc});
+    runHelp();
+}
+
+}  // namespace

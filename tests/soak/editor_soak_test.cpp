@@ -123,6 +123,10 @@ class SoakRun {
         const Where w = where();
         check(w);
         if (keysSent_ >= randomKeys + finishingKeys) fail(w, "the run did not end");
+        if (keysSent_ < randomKeys && w != Where::Notice && roll(1000) < 60) {
+            mouseOrPaste(w);
+            return;
+        }
         const KeyCode k = keysSent_ < randomKeys ? randomKey(w) : finishingKey(w);
         if (w == Where::Confirm &&
             (k == keyForChar('Y') || k == keyForChar('y') || k == key::Enter))
@@ -131,6 +135,33 @@ class SoakRun {
         trail_.push_back(std::string(whereName(w)) + ":" + keyName(k));
         if (trail_.size() > 24) trail_.pop_front();
         headlessKeys({k});
+        headlessCheck([this] { step(); });
+    }
+
+    // A click or wheel step anywhere, or a paste of text with line breaks,
+    // control bytes and key sequences in it: a paste must never answer the
+    // confirmation, and only a click on its Y may.
+    void mouseOrPaste(Where w) {
+        ++keysSent_;
+        if (roll(2) == 0) {
+            const int row = roll(25), column = roll(80), a = roll(10);
+            const MouseAction action = a < 7    ? MouseAction::Left
+                                       : a == 7 ? MouseAction::WheelUp
+                                       : a == 8 ? MouseAction::WheelDown
+                                                : MouseAction::Right;
+            if (w == Where::Confirm && action == MouseAction::Left && row == 4 && column == 76)
+                answeredYes_ = true;
+            trail_.push_back(std::string(whereName(w)) + ":mouse" + std::to_string(a) + "@" +
+                             std::to_string(row) + "," + std::to_string(column));
+            headlessMouse(action, row, column);
+        } else {
+            static const char chars[] = "YyNnq1 AZ.\r\n\t\x1b[~OP\x7f\x03";
+            std::string text;
+            for (int n = roll(80); n > 0; --n) text += chars[roll(sizeof chars - 1)];
+            trail_.push_back(std::string(whereName(w)) + ":paste" + std::to_string(text.size()));
+            headlessPaste(text);
+        }
+        if (trail_.size() > 24) trail_.pop_front();
         headlessCheck([this] { step(); });
     }
 

@@ -142,9 +142,10 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
     // Each is followed by 'z', which must come out alone: no Esc, no stray bytes.
     const char* unknown[] = {
         "\x1B[23~",          // F11
-        "\x1B[200~",         // bracketed paste start
         "\x1B[?1;2c",        // device attributes reply
-        "\x1B[<0;12;5M",     // SGR mouse report
+        "\x1B[<0;12;5m",     // SGR mouse release
+        "\x1B[<35;12;5M",    // SGR mouse motion
+        "\x1B[<0;12M",       // SGR mouse report short of a parameter
         "\x1B[1;5E",         // keypad 5
         "\x1B[2 q",          // with an intermediate byte
         "\x1BOx",            // SS3 with a byte no key uses
@@ -235,6 +236,120 @@ TEST(KeyDecoder, TerminfoSequences) {
     decoder.checkTimeout(130);
     EXPECT_EQ(names(drain(decoder)), names({key::F1, key::F9, key::Backspace, key::F3, key::F2,
                                             0x2C7A, key::Up, key::F2}));
+}
+
+// Each decoded item as text: key names, "Mouse Left 4,11" (row, column from
+// 0), "Paste [text]".
+std::vector<std::string> events(KeyDecoder& decoder) {
+    std::vector<std::string> out;
+    while (decoder.hasKey()) {
+        const KeyCode code = decoder.takeKey();
+        if (code == key::Mouse) {
+            static const char* const actions[] = {"Left", "Middle", "Right", "WheelUp",
+                                                  "WheelDown"};
+            const MouseEvent& m = decoder.mouse();
+            out.push_back(std::string("Mouse ") + actions[static_cast<int>(m.action)] + " " +
+                          std::to_string(m.row) + "," + std::to_string(m.column));
+        } else if (code == key::Paste) {
+            out.push_back("Paste [" + decoder.paste() + "]");
+        } else {
+            out.push_back(keyName(code));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> decodeEvents(std::string_view bytes) {
+    KeyDecoder decoder;
+    decoder.feed(bytes, 1000);
+    decoder.checkTimeout(1000 + KeyDecoder::escapeTimeoutMs);
+    return events(decoder);
+}
+
+using Events = std::vector<std::string>;
+
+TEST(KeyDecoder, MouseReports) {
+    const struct {
+        std::string bytes;
+        Events want;
+    } cases[] = {
+        // SGR: button ; column ; row, counted from 1; M a press, m a release.
+        {"\x1B[<0;12;5M\x1B[<0;12;5m", {"Mouse Left 4,11"}},
+        {"\x1B[<1;1;1M", {"Mouse Middle 0,0"}},
+        {"\x1B[<2;80;25M", {"Mouse Right 24,79"}},
+        {"\x1B[<64;3;7M\x1B[<65;3;7M", {"Mouse WheelUp 6,2", "Mouse WheelDown 6,2"}},
+        {"\x1B[<16;3;7M", {"Mouse Left 6,2"}},             // with Ctrl still a click
+        {"\x1B[<66;3;7M\x1B[<32;3;7M\x1B[<128;3;7M", {}},  // sideways wheel, drag, button 8
+        {"\x1B[<0;0;5Mx", {"'x'"}},                        // column 0 is no cell
+        {"\x1B[<0;300;200M", {"Mouse Left 199,299"}},      // beyond X10's reach
+        // X10: CSI M and three bytes of 32 + value; 3 is a release.
+        {"\x1B[M ,%\x1B[M#,%", {"Mouse Left 4,11"}},
+        {"\x1B[M`!!", {"Mouse WheelUp 0,0"}},
+        {"\x1B[M\377\377\377a", {"'a'"}},  // out of range, never typed
+        // A report between keys splits them where it ends.
+        {"a\x1B[<0;2;3Mb", {"'a'", "Mouse Left 2,1", "'b'"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeEvents(c.bytes), c.want) << shown(c.bytes);
+}
+
+TEST(KeyDecoder, BracketedPasteIsOneEventOfPrintableText) {
+    const struct {
+        std::string bytes;
+        Events want;
+    } cases[] = {
+        {"\x1B[200~hello\x1B[201~", {"Paste [hello]"}},
+        // Line breaks, Esc, Tab and other control bytes are dropped, never keys.
+        {"\x1B[200~a\rb\nc\td\x1B\x7F\003e\x1B[201~x", {"Paste [abcde]", "'x'"}},
+        // Key sequences inside a paste are text, Enter and F10 included.
+        {"\x1B[200~\x1B[21~\r\x1BOP\x1B[201~", {"Paste [[21~OP]"}},
+        // A marker that breaks off was text.
+        {"\x1B[200~a\x1B[20x\x1B[2\x1B[201~", {"Paste [a[20x[2]"}},
+        {"\x1B[200~caf\xC3\xA9 \xE2\x82\2541\x1B[201~", {"Paste [caf 1]"}},  // UTF-8 dropped
+        {"\x1B[200~\r\n\x1B[201~\r", {"Enter"}},  // nothing printable: no event
+        {"\x1B[200~" + std::string(10000, 'q') + "\x1B[201~",
+         {"Paste [" + std::string(KeyDecoder::pasteLimit, 'q') + "]"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeEvents(c.bytes), c.want) << shown(c.bytes);
+}
+
+TEST(KeyDecoder, PasteSplitOverReadsAndOneWithoutItsEnd) {
+    KeyDecoder decoder;
+    decoder.feed("\x1B[200~ab\x1B[2", 0);
+    EXPECT_FALSE(decoder.hasKey());
+    decoder.feed("01~\r", 500);  // a slow link: still one paste
+    EXPECT_EQ(events(decoder), (Events{"Paste [ab]", "Enter"}));
+
+    // An end marker that never comes: the paste ends after a silence, and
+    // what follows is keys again.
+    decoder.feed("\x1B[200~cd\r", 1000);
+    EXPECT_EQ(decoder.timeoutIn(1000), static_cast<int>(KeyDecoder::pasteTimeoutMs));
+    decoder.checkTimeout(1000 + KeyDecoder::pasteTimeoutMs);
+    decoder.feed("\r", 9000);
+    EXPECT_EQ(events(decoder), (Events{"Paste [cd]", "Enter"}));
+}
+
+TEST(KeyDecoder, DiscardBurstDropsWhatFollowsWithoutAPause) {
+    KeyDecoder decoder;
+    decoder.feed("typed ahead", 0);
+    decoder.discardBurst(10);
+    decoder.feed("Y", 10);
+    decoder.feed("\rNN", 10 + KeyDecoder::burstGapMs);          // still the burst
+    decoder.feed("\x1B[<0;1;1M", 50 + KeyDecoder::burstGapMs);  // a report, the same
+    EXPECT_FALSE(decoder.hasKey());
+    decoder.feed("y", 51 + 2 * KeyDecoder::burstGapMs);  // after a pause: a key
+    EXPECT_EQ(events(decoder), (Events{"'y'"}));
+
+    // With nothing waiting there is no burst: the next byte is a key at once.
+    decoder.discardBurst(500);
+    decoder.feed("n", 501);
+    EXPECT_EQ(events(decoder), (Events{"'n'"}));
+
+    // A bracketed paste cut by the discard stays a paste to its end: its rest
+    // after a pause is pasted text, never keys.
+    decoder.feed("\x1B[200~ab", 1000);
+    decoder.discardBurst(1001);
+    decoder.feed("\rY\x1B[201~\r", 1500);
+    EXPECT_EQ(events(decoder), (Events{"Paste [Y]", "Enter"}));
 }
 
 TEST(KeyDecoder, ClearDropsKeysAndHalfSequences) {
