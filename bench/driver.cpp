@@ -690,7 +690,7 @@ void printTable(const std::vector<Subject>& subjects, const Subject& editor, con
     }
     std::printf(
         "\ndialog has no pick-list: its Down and Up move between form fields, and Down is "
-        "its\nnext field (Enter ends its form). The floor is bench/floor.cpp.\n");
+        "its\nnext field (Enter ends its form). The floor is bench/floor.c.\n");
 }
 
 void verdict(const char* target, const std::string& measured, bool met) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The whole run from the arguments to the exit code: argv[1] beginning with
 // 'R' re-edits "qlconfig", argv[2] beginning with 'S' selects BIOS output.
@@ -15,6 +16,12 @@ int runEditor(int argc, const char* const* argv);
 // "--help" or "--version" as the first argument: prints the usage or the
 // version on stdout and returns 0. Returns -1 for every other command line.
 int runInfoOption(int argc, const char* const* argv);
+
+// The CONFIG.HLP the install put in its shared data directory, found from
+// where the running program lies (bin/ to share/quenlor-config/), so that a
+// moved or unpacked install finds its own; the install path the build was
+// configured with when the program's place cannot be read.
+std::string installedHelpFile();
 
 // Removes every "--no-mouse" from the arguments, wherever it stands, and
 // turns mouse reporting off if there was one. Returns the new argc.

@@ -224,6 +224,7 @@ int runEditor(int argc, const char* const* argv) {
     if (missing) showMissingFileNotice();
 
     helpDefine("CONFIG.HLP", key::F1, 0x0F, 0x03, 0x0F, 0x70, nullptr);
+    helpDefinition.installedFile = installedHelpFile();
     helpPushCategory(2);  // general help, the stack's bottom for the whole run
 
     openFormWindow();

@@ -12,6 +12,9 @@
 struct HelpDefinition {
     std::array<std::int16_t, 20> stack{};
     std::string fileName;  // upper case
+    // The installed help file, tried when the current directory has no
+    // fileName at all; empty: none.
+    std::string installedFile;
     std::int16_t stackTop = -1;
     KeyCode helpKey = 0;
     std::uint8_t windowAttr = 0;

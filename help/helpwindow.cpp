@@ -1,6 +1,7 @@
 // The help window that the help key opens: pages of the category in force,
 // turned with PgUp and PgDn, with cross-references chosen from a menu.
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -24,6 +25,19 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using HelpFileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The help file of the current directory or, when it has none, the installed
+// one. A file that is there but cannot be opened, or is not a regular file,
+// is not passed over.
+HelpFileHandle openHelpFile(const HelpDefinition& h, bool& notRegular, bool& triedInstalled) {
+    HelpFileHandle file{helpOpenFile(h.fileName.c_str(), notRegular)};
+    triedInstalled = !file && !notRegular && errno == ENOENT && !h.installedFile.empty();
+    if (triedInstalled) {
+        bool installedNotRegular = false;  // refused too: "not found" names both
+        file.reset(helpOpenFile(h.installedFile.c_str(), installedNotRegular));
+    }
+    return file;
+}
 
 // The cross-references of the page on screen, each an allocated copy that
 // the menu refers to until menuGet returns.
@@ -279,14 +293,19 @@ void helpShow() {
 
     const std::int16_t category = categoryInForce(noted);
     bool notRegular = false;
+    bool triedInstalled = false;
     if (category == 0) {
         windowTextAttr(h.textAttr);
         windowPuts("No help category defined.\nPress a key to continue.");
         waitForKey();
-    } else if (HelpFileHandle file{helpOpenFile(h.fileName.c_str(), notRegular)}; !file) {
+    } else if (HelpFileHandle file = openHelpFile(h, notRegular, triedInstalled); !file) {
         windowTextAttr(h.textAttr);
         windowPuts(notRegular ? "Help file is not a regular file:  " : "Help file not found:  ");
         windowPuts(h.fileName);
+        if (triedInstalled) {
+            windowPuts("\nnor:  ");
+            windowPuts(h.installedFile);
+        }
         windowPuts(pressAKey);
         waitForKey();
     } else {

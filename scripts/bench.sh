@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the editor and the benchmark (Release) and measures the editor in an
+# Builds the editor and the benchmark as the package does (Release, Debian's
+# hardening flags, the lean runtime link: scripts/packageflags.sh) and measures the editor in an
 # 80 x 25 pseudo-terminal against dialog's form and a bare ncurses program.
 # Arguments go to the benchmark driver: --runs N, --dump DIR (the output bytes
 # of every step of the first run), --quiet MS. It builds in build-bench/
@@ -8,7 +9,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUENLOR_BUILD:-$top/build-bench}
 . "$top/scripts/deps.sh"
-need_packages
+. "$top/scripts/packageflags.sh"
+need_packages dpkg-dev
 
 # dialog is the comparison; without it its column is left out.
 dialog_args=()
@@ -18,8 +20,8 @@ else
   echo "dialog's column is skipped" >&2
 fi
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DQUENLOR_TESTS=OFF -DQUENLOR_BENCH=ON >/dev/null
+package_flags
+cmake -S "$top" -B "$build" "${package_args[@]}" -DQUENLOR_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" \
   --target quenlor-config quenlor_help_file quenlor-bench quenlor-bench-floor >/dev/null
 

@@ -5,8 +5,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/deps.sh"
 need_packages
+# The build takes a while the first time: say so, and show its progress.
+echo "Building the editor in $top/build ..."
 cmake -S "$top" -B "$top/build" -DQUENLOR_TESTS=OFF >/dev/null
-cmake --build "$top/build" -j"$(nproc)" >/dev/null
+cmake --build "$top/build" -j"$(nproc)"
 mkdir -p "$top/build/host"
 [ -f "$top/build/CONFIG.HLP" ] && cp "$top/build/CONFIG.HLP" "$top/build/host/"
 cd "$top/build/host"

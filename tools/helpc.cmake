@@ -7,6 +7,7 @@ target_link_libraries(quenlor_helpcompiler PUBLIC quenlor_help)
 add_executable(quenlor-helpc ${CMAKE_CURRENT_LIST_DIR}/helpc.cpp)
 target_compile_options(quenlor-helpc PRIVATE ${QUENLOR_WARNINGS})
 target_link_libraries(quenlor-helpc PRIVATE quenlor_helpcompiler)
+target_compile_definitions(quenlor-helpc PRIVATE QUENLOR_VERSION="${PROJECT_VERSION}")
 set_target_properties(quenlor-helpc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 set(QUENLOR_HELP_SOURCE ${PROJECT_SOURCE_DIR}/help/CONFIG.TXT)

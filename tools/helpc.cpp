@@ -10,11 +10,20 @@
 
 namespace {
 
+constexpr const char* usageText =
+    "Usage: quenlor-helpc SOURCE OUTPUT\n"
+    "       quenlor-helpc --list HELPFILE\n"
+    "       quenlor-helpc --help | --version\n"
+    "\n"
+    "Compiles the help source SOURCE into the help file OUTPUT (CONFIG.HLP),\n"
+    "or lists the index of HELPFILE. A refused source leaves no output file.\n"
+    "\n"
+    "Exit status: 0 done, 1 a refused source or a file that cannot be read\n"
+    "or written, 2 a wrong command line.\n";
+
+// A wrong command line: the usage on stderr, since stdout may be a pipe.
 int usage() {
-    std::fputs(
-        "usage: quenlor-helpc SOURCE OUTPUT\n"
-        "       quenlor-helpc --list HELPFILE\n",
-        stderr);
+    std::fputs(usageText, stderr);
     return 2;
 }
 
@@ -74,6 +83,14 @@ int compile(const char* sourcePath, const char* outputPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quenlor-helpc %s\n", QUENLOR_VERSION);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return list(argv[2]);
     if (argc == 3 && argv[1][0] != '-') return compile(argv[1], argv[2]);
     return usage();

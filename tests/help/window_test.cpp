@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,53 @@ TEST_F(HelpWindowTest, MessagesWithTheirTextsAndPlaces) {
         runHelp();
         EXPECT_EQ(screenText(3, 36, 8), "        ");
         EXPECT_EQ(currentHelpCategory, c.category);
+    }
+}
+
+// The current directory's help file first, the installed one when the
+// directory has none, and a message naming both when neither is there.
+TEST_F(HelpWindowTest, InstalledHelpFileWhenTheDirectoryHasNone) {
+    const std::string installedDir = (std::filesystem::current_path() / "installed").string();
+    const std::string installed = installedDir + "/CONFIG.HLP";
+    std::filesystem::create_directory(installedDir);
+    const std::string hostFile = helpFile({{3, "Three", "host text\r\n*E\r\n"}});
+    const std::string installedFile = helpFile({{3, "Three", "installed text\r\n*E\r\n"}});
+    struct Case {
+        const char* what;
+        bool inHost, inInstalled;
+        std::string installedSetting;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"both: the directory's wins", true, true, installed, {"host text"}},
+        {"only the installed one", false, true, installed, {"installed text"}},
+        {"neither", false, false, installed,
+         {"Help file not found:  CONFIG.HLP", "nor:  " + installed, "Press a key to continue."}},
+        {"no installed place known", false, true, "",
+         {"Help file not found:  CONFIG.HLP", "Press a key to continue."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headlessStart();
+        helpReset();
+        helpDefine("config.hlp", key::F1, 0x0F, 0x03, 0x0F, 0x70, nullptr);
+        helpDefinition.installedFile = c.installedSetting;
+        std::remove("CONFIG.HLP");
+        std::remove(installed.c_str());
+        if (c.inHost) TempDirectory::write("CONFIG.HLP", hostFile);
+        if (c.inInstalled) TempDirectory::write(installed, installedFile);
+        currentHelpCategory = 3;
+        headlessKeys({key::F1});
+        check([&] {
+            for (std::size_t row = 0; row < c.rows.size(); ++row) {
+                const std::string& text = c.rows[row];
+                EXPECT_EQ(inside(static_cast<int>(row), 0, static_cast<int>(text.size()) + 1),
+                          text + " ");
+            }
+            EXPECT_EQ(inside(static_cast<int>(c.rows.size()), 0, 10), std::string(10, ' '));
+        });
+        headlessKeys({key::Esc});
+        runHelp();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -211,6 +212,42 @@ TEST(HelpCompiler, ProgramWritesOnlyAGoodFileAndSaysSoInItsExitCode) {
     EXPECT_EQ(run("--list good.txt"), 1);
     EXPECT_EQ(run("missing.txt X.HLP"), 1);
     EXPECT_EQ(run(""), 2);
+}
+
+// What the program prints where: --help and --version on stdout with 0, a
+// wrong command line's usage on stderr with 2.
+TEST(HelpCompiler, HelpAndVersionOnStandardOutput) {
+    TempDirectory dir;
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* outStart;  // empty: nothing on stdout
+        bool errorOutput;
+    };
+    const std::string version = "quenlor-helpc " + std::string(PROJECT_VERSION) + "\n";
+    const Case cases[] = {
+        {"--help", 0, "Usage: quenlor-helpc SOURCE OUTPUT\n", false},
+        {"--version", 0, version.c_str(), false},
+        {"--help extra", 2, "", true},
+        {"--bogus", 2, "", true},
+        {"", 2, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const int status = std::system((TEST_BINARY_DIR "/quenlor-helpc " + std::string(c.arguments) +
+                                        " >out 2>err").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string out = readWhole("out"), err = readWhole("err");
+        EXPECT_EQ(out.substr(0, std::strlen(c.outStart)), c.outStart);
+        if (*c.outStart == '\0') {
+            EXPECT_EQ(out, "");
+        }
+        EXPECT_EQ(err.empty(), !c.errorOutput) << err;
+        if (c.errorOutput) {
+            EXPECT_EQ(err.substr(0, 7), "Usage: ");
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+# Sourced by package.sh and bench.sh, so that the benchmark measures the build
+# that is packaged. Sets package_args to the cmake arguments of that build:
+# Release, with Debian's hardening flags as dpkg-buildflags gives them
+# (fortify, stack protector, relro and now; PIE is the compiler's default),
+# the lean runtime link, and -Os in place of -O2: the whole program text is
+# resident once it runs, so its size is memory, while every key is still
+# answered in well under a millisecond (scripts/bench.sh shows both).
+package_flags() {
+  local get="dpkg-buildflags --get" cppflags cflags cxxflags ldflags
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  # -ffile-prefix-map names the current directory: the top, so no path of
+  # this machine ends up in the programs.
+  cppflags=$(cd "$top" && $get CPPFLAGS)
+  cflags=$(cd "$top" && $get CFLAGS)
+  cxxflags=$(cd "$top" && $get CXXFLAGS)
+  ldflags=$(cd "$top" && $get LDFLAGS)
+  package_args=(
+    -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_C_FLAGS_RELEASE=-Os -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-Os -DNDEBUG"
+    "-DCMAKE_C_FLAGS=$cppflags $cflags" "-DCMAKE_CXX_FLAGS=$cppflags $cxxflags"
+    "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
+    -DQUENLOR_LEAN=ON -DQUENLOR_TESTS=OFF
+  )
+}
