@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/fdio.h"
+#include "base/printable.h"
 #include "config/config.h"
 
 namespace {
@@ -175,7 +176,7 @@ bool findTarget(Target& target, std::string& reason) {
             return true;
         }
         if (info.st_uid != geteuid() && info.st_uid != 0) {
-            reason = (links == 0 ? std::string("it") : path) +
+            reason = (links == 0 ? std::string("it") : printableText(path)) +
                      " is a symbolic link owned by another user (uid " +
                      std::to_string(info.st_uid) + "); not followed";
             return false;
@@ -238,7 +239,7 @@ Opened readTarget(const Target& target, std::string& bytes, std::string& reason,
 }
 
 std::string missingTargetReason(const Target& target) {
-    return "it links to " + target.path + ", which does not exist";
+    return "it links to " + printableText(target.path) + ", which does not exist";
 }
 
 // What this session started from: the bytes read, or no file.
@@ -429,12 +430,13 @@ int writeConfigFile() {
         backup = inDir(target.dir, target.name + ".bak");
         PendingFile copy;
         if (old.size() > sizeLimit) {
-            setError("write", "cannot keep " + backup + ": the old file is over 1 MiB");
+            setError("write",
+                     "cannot keep " + printableText(backup) + ": the old file is over 1 MiB");
             return 1;
         }
         if (!copy.prepare(target.dir, target.name, old, like, mode, reason) ||
             !copy.commit(backup, reason)) {
-            setError("write", "cannot keep " + backup + ": " + reason);
+            setError("write", "cannot keep " + printableText(backup) + ": " + reason);
             return 1;
         }
     }
@@ -443,8 +445,10 @@ int writeConfigFile() {
         return 1;
     }
     syncDirectory(target.dir);
-    lastWrite.shownName = target.linked ? std::string(fileName) + " (linked to " + target.path + ")"
-                                        : std::string(fileName);
+    // Link targets are echoed in messages: never a control byte of theirs.
+    lastWrite.shownName =
+        target.linked ? std::string(fileName) + " (linked to " + printableText(target.path) + ")"
+                      : std::string(fileName);
     lastWrite.backup = backup;
     lastWrite.changedLines = replacing ? changedLines(old, text) : 0;
     sessionStart = {true, text};
@@ -541,7 +545,7 @@ std::string configWriteSummary() {
     if (lastWrite.backup.empty()) return line + ", a new file; no previous version";
     const int n = lastWrite.changedLines;
     return line + ", " + std::to_string(n) + (n == 1 ? " setting" : " settings") +
-           " changed; previous in " + lastWrite.backup;
+           " changed; previous in " + printableText(lastWrite.backup);
 }
 
 bool isKnownPort(const char* port) {

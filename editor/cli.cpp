@@ -8,17 +8,23 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/printable.h"
 #include "config/config.h"
 #include "config/settings.h"
 #include "form/form.h"
 #include "toolkit/cp437.h"
+
+std::string said(std::string_view text) {
+    return "\"" + printableText(text) + "\"";
+}
 
 namespace {
 
 constexpr std::string_view program = "quenlor-config: ";
 constexpr std::string_view mask = "********";
 constexpr std::string_view optionNames =
-    "-C DIR, --show, --get, --check, --set, --json, --reveal, --dry-run, --help, --version";
+    "-C DIR, --show, --get, --check, --set, --json, --reveal, --dry-run, --no-mouse, --help, "
+    "--version";
 
 struct Output {
     std::string& out;
@@ -29,22 +35,6 @@ struct Output {
     }
     int usage(std::string_view message) { return fail(2, message); }
 };
-
-// Text from the command line, quoted for a message: a control byte in it
-// must not reach the terminal.
-std::string said(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u <= 0x7E) {
-            quoted += c;
-        } else {
-            constexpr char hex[] = "0123456789ABCDEF";
-            quoted += {'\\', 'x', hex[u >> 4], hex[u & 15]};
-        }
-    }
-    return quoted + "\"";
-}
 
 int unknownSetting(Output& o, std::string_view name) {
     return o.usage("unknown setting " + said(name) + "; the settings are " + settingNames());

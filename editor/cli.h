@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Takes every leading "-C DIR" out of args (args[0] is the program) and
@@ -15,3 +16,7 @@ int takeDirectoryOptions(std::vector<const char*>& args, std::string& err);
 // 1 refused value, unsound or unreadable file, failed write, 2 usage error
 // (an unknown option too). Returns -1 when the arguments are the editor's.
 int runCommandLine(const std::vector<const char*>& args, std::string& out, std::string& err);
+
+// The text in double quotes, bytes outside printable ASCII as \xHH: for a
+// message that echoes a value from the command line or a file.
+std::string said(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "config/settings.h"
+#include "editor/cli.h"
 #include "editor/editor.h"
 #include "form/form.h"
 #include "help/help.h"
@@ -26,7 +27,7 @@ constexpr const char* usageText =
     "       quenlor-config --help | --version\n"
     "\n"
     "Without an option: the full-screen editor of the settings of the Quenlor\n"
-    "host. Only the first character of each argument counts.\n"
+    "host. Only the first character of R, N and S counts.\n"
     "  R      first argument: re-edit the existing qlconfig; any other first\n"
     "         argument starts a new configuration from the built-in defaults\n"
     "  S      second argument: write every screen cell through at once\n"
@@ -51,7 +52,8 @@ constexpr const char* usageText =
     "\n"
     "Files, in the current directory (or DIR):\n"
     "  qlconfig    the settings: read with R, written on confirmation\n"
-    "  CONFIG.HLP  the help texts, read when F1 is pressed\n"
+    "  CONFIG.HLP  the help texts, read when F1 is pressed; the installed one\n"
+    "              when the directory has none\n"
     "\n"
     "Exit status: 0 when the file was written, unchanged, or the form was left\n"
     "with Esc; 1 when the terminal cannot be used, a window or pick-list fails,\n"
@@ -70,8 +72,8 @@ std::string unknownPortMessage() {
     // The command line rewrites the whole line 2: a rate it holds must be
     // valid too.
     if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0) repair += " rate=1200";
-    return std::string("qlconfig line 2: the port \"") + hostConfig.commPort +
-           "\" is not COM1 to COM4; set one with: " + repair;
+    return "qlconfig line 2: the port " + said(hostConfig.commPort) +
+           " is not COM1 to COM4; set one with: " + repair;
 }
 
 bool firstCharIs(int argc, const char* const* argv, int index, char c) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/fdio.h"
+#include "base/printable.h"
 #include "toolkit/ansiwriter.h"
 #include "toolkit/backend.h"
 #include "toolkit/decoder.h"
@@ -151,12 +152,12 @@ class TerminalBackend final : public Backend {
         const char* term = std::getenv("TERM");
         int error = 0;
         if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-            return fail(std::string("cannot use the terminal type '") + (term ? term : "") +
+            return fail("cannot use the terminal type '" + printableText(term ? term : "") +
                         "' (TERM)");
         }
         if (!hasCapability("cup")) {
             dropTerminfo();
-            return fail(std::string("the terminal type '") + (term ? term : "") +
+            return fail("the terminal type '" + printableText(term ? term : "") +
                         "' cannot place the cursor (TERM)");
         }
         const char* noColor = std::getenv("NO_COLOR");

@@ -623,6 +623,17 @@ TEST_F(ConfigFile, SymlinkIsWrittenThroughAndStays) {
     EXPECT_EQ(readConfigFile(), 0) << configFileError();
 }
 
+// The summary line goes to the terminal: a link target's control bytes are
+// shown as \xHH.
+TEST_F(ConfigFile, SummaryShowsALinkTargetsControlBytesAsText) {
+    putFile("host\x1b]0;x\x07", oldFile);
+    ASSERT_EQ(symlink("host\x1b]0;x\x07", "qlconfig"), 0);
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_EQ(configWriteSummary(),
+              "wrote qlconfig (linked to host\\x1B]0;x\\x07), 12 settings changed; previous in "
+              "host\\x1B]0;x\\x07.bak");
+}
+
 TEST_F(ConfigFile, LinkOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
     putFile("target", oldFile);
@@ -690,13 +701,16 @@ TEST_F(ConfigFile, AFileThatIsNotRegularIsRefusedAtOnce) {
          "not a regular file"},
         {"a dangling link", [] { ASSERT_EQ(symlink("gone", "qlconfig"), 0); },
          "it links to gone, which does not exist"},
+        // The link's text is echoed, never its control bytes.
+        {"a dangling link with an escape", [] { ASSERT_EQ(symlink("\x1b[2J", "qlconfig"), 0); },
+         "it links to \\x1B[2J, which does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
         EXPECT_EQ(readConfigFile(), 2);
         EXPECT_EQ(configFileError(), std::string("cannot read qlconfig: ") + c.reason);
-        if (std::string(c.name) != "a dangling link") {
+        if (std::string(c.name).find("dangling") == std::string::npos) {
             EXPECT_NE(writeConfigFile(), 0);
             EXPECT_EQ(configFileError(), std::string("cannot write qlconfig: ") + c.reason);
         }

@@ -119,12 +119,7 @@ if sparse "$dir/CONFIG.HLP"; then
 
     echo "== CONFIG.HLP of 1 TB: the modem's text runs into the hole"
     {
-        printf '*I\r\n'
-        printf '\003\000Modem'
-        head -c 25 /dev/zero
-        printf 'L\000\000\000'
-        head -c 32 /dev/zero
-        printf '\377\377\377\377'
+        fault_help_head
         printf 'The modem text, and no end line.\r\n'
     } >"$dir/CONFIG.HLP"
     sparse "$dir/CONFIG.HLP"

@@ -19,6 +19,9 @@
 #                               reads it (a file would trip a size limit);
 #                               PREFIX is words of a command line, the editor
 #                               and ARGS are quoted
+#   fault_help_head             prints the head of a CONFIG.HLP whose one
+#                               category, 3 (the modem field), has its text
+#                               start at byte 76, right after it
 #   fault_editor_gone           fails if the editor's screen is still shown
 #   fault_wait_screen FILE [S]  waits until the pane, colours included, is
 #                               exactly FILE (made by e2e_screen_colours)
@@ -73,6 +76,17 @@ fault_command() {
 # The pane's lines that are not blank.
 fault_shown_lines() {
     e2e_screen | grep -v '^ *$'
+}
+
+# The header, one 36-byte index entry (number, name, text offset 76), the
+# terminator.
+fault_help_head() {
+    printf '*I\r\n'
+    printf '\003\000Modem'
+    head -c 25 /dev/zero
+    printf 'L\000\000\000'
+    head -c 32 /dev/zero
+    printf '\377\377\377\377'
 }
 
 fault_editor_gone() {

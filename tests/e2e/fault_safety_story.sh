@@ -15,14 +15,9 @@ printf '%s\r\n' "AT${esc}[2J${esc}]0;pwned${bel}Z" "COM1:2400" "Lock Port " \
 cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
 
 # A help file whose only category, 3 (the modem field), holds the same bytes:
-# header, one 36-byte index entry, the terminator, then the text at byte 76.
+# the head of a one-category file, then the text.
 {
-    printf '*I\r\n'
-    printf '\003\000Modem'
-    head -c 25 /dev/zero
-    printf 'L\000\000\000'
-    head -c 32 /dev/zero
-    printf '\377\377\377\377'
+    fault_help_head
     printf '%s\r\n' "Screen ${esc}[2J cleared?" "Title ${esc}]0;pwned${bel} set?" \
         "Bell${bel}${bel} and $(printf '\x9b')31m" "*E"
 } >"$dir/CONFIG.HLP"

@@ -97,6 +97,11 @@ e2e_start -e TERM=dumb "$(e2e_quote "$demo")"
 e2e_expect_status 1
 [[ "$(e2e_stderr)" == *"'dumb' cannot place the cursor"* ]] || e2e_fail "TERM=dumb: $(e2e_stderr)"
 e2e_stop
+# The message echoes TERM, but never a control byte of it.
+e2e_start -e TERM=$'no\e[2Jsuch' "$(e2e_quote "$demo")"
+e2e_expect_status 1
+[[ "$(e2e_stderr)" == *"type 'no\\x1B[2Jsuch' (TERM)"* ]] || e2e_fail "TERM with ESC: $(e2e_stderr | od -c | head -3)"
+e2e_stop
 
 echo "== signals that end it give the terminal back first"
 for sig in TERM:143 HUP:129 QUIT:131; do

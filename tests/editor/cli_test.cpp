@@ -172,7 +172,11 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--set", "rate=300", "rate=300"}, 2, "rate is given twice"},
         {{"--get", "colour"}, 2, "unknown setting \"colour\""},
         {{"--get"}, 2, "--get takes one setting name"},
-        {{"--shw"}, 2, "unknown option \"--shw\"; the options are -C DIR, --show"},
+        // Every option the program takes, the editor's own too.
+        {{"--shw"},
+         2,
+         "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
+         "--json, --reveal, --dry-run, --no-mouse, --help, --version\n"},
         {{"--check", "--dry-run"}, 2, "does not go with --check"},
         {{"--set", "rate=9600",
           "program="

@@ -434,6 +434,11 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
          [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "COM7:2400")); },
          "qlconfig line 2: the port \"COM7:\" is not COM1 to COM4; set one with: quenlor-config "
          "--set port=COM1"},
+        // The value is echoed, but never a control byte from the file.
+        {"port with an escape",
+         [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "\x1b[2J:2400")); },
+         "qlconfig line 2: the port \"\\x1B[2J:\" is not COM1 to COM4; set one with: "
+         "quenlor-config --set port=COM1"},
         // The rate goes with the port on line 2: the repair sets both.
         {"empty port line", [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "")); },
          "qlconfig line 2: the port \"\" is not COM1 to COM4; set one with: quenlor-config --set "

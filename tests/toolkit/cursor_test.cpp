@@ -1,16 +1,14 @@
 // The terminal backend on a pseudo-terminal: the cursor's visibility and
 // shape as a terminal would take them from the bytes written.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/pty.h"
 #include "toolkit/backend.h"
 #include "toolkit/video.h"
 
@@ -39,35 +37,10 @@ constexpr std::string_view endMark = "<end of shapes>";
     _exit(0);
 }
 
-struct PtyRun {
-    std::string output;  // up to the mark
-    int status = -1;
-};
-
-PtyRun runOnPty(const char* term, const char* locale, const std::vector<CursorShape>& shapes) {
-    PtyRun run;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) return run;
-    if (child == 0) showShapes(term, locale, shapes);
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0) {
-            run.output.append(chunk, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    close(master);
+// The bytes up to the mark.
+PtyRun shapesOnPty(const char* term, const char* locale, const std::vector<CursorShape>& shapes) {
+    PtyRun run = runOnPty([&] { showShapes(term, locale, shapes); });
     run.output = run.output.substr(0, run.output.find(endMark));
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     return run;
 }
 
@@ -134,7 +107,7 @@ TEST(TerminalCursor, ShownAgainAfterHiddenInItsShape) {
                 std::string trace = std::string(t.term) + ", " + locale + ":";
                 for (S s : shapes) trace += std::string(" ") + name(s);
                 SCOPED_TRACE(trace);
-                const PtyRun run = runOnPty(t.term, locale, shapes);
+                const PtyRun run = shapesOnPty(t.term, locale, shapes);
                 ASSERT_NE(run.status, 3) << "no terminfo entry for " << t.term;
                 ASSERT_EQ(run.status, 0);
                 const TerminalCursor cursor = cursorAfter(run.output);

@@ -3,16 +3,14 @@
 // overtakes while the line is still busy are skipped; the latest state is.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "tests/support/pty.h"
 #include "toolkit/backend.h"
 #include "toolkit/cp437.h"
 #include "toolkit/keys.h"
@@ -66,59 +64,33 @@ void putState(std::uint8_t glyph) {
     _exit(0);
 }
 
-struct PtyRun {
-    std::string output;  // up to the mark
-    int status = -1;
-};
-
-PtyRun runOnPty(bool keysFirst) {
-    PtyRun run;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) return run;
-    if (child == 0) drawStates(keysFirst);
-    bool typed = false;
-    const auto type = [&] {
-        typed = true;
-        return write(master, "x", 1) == 1;
-    };
-    if (keysFirst && !type()) return run;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0) {
-            run.output.append(chunk, static_cast<std::size_t>(n));
-            if (!typed && run.output.find(cp437ToUtf8(first)) != std::string::npos && !type())
-                break;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    close(master);
-    run.output = run.output.substr(0, run.output.find(endMark));
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
-}
-
 bool shows(const std::string& out, std::uint8_t glyph) {
     return out.find(cp437ToUtf8(glyph)) != std::string::npos;
 }
 
+// The bytes up to the mark. The parent types once: at once with keysFirst,
+// otherwise as soon as the first state shows.
+PtyRun statesOnPty(bool keysFirst) {
+    bool typed = false;
+    PtyRun run = runOnPty([&] { drawStates(keysFirst); },
+                          [&](int master, const std::string& output) {
+                              if (typed || (!keysFirst && !shows(output, first))) return true;
+                              typed = true;
+                              return write(master, "x", 1) == 1;
+                          });
+    run.output = run.output.substr(0, run.output.find(endMark));
+    return run;
+}
+
 TEST(TerminalFrames, AFrameKeysHaveOvertakenIsSkipped) {
-    const PtyRun run = runOnPty(true);
+    const PtyRun run = statesOnPty(true);
     ASSERT_EQ(run.status, 0);
     EXPECT_FALSE(shows(run.output, first));
     EXPECT_TRUE(shows(run.output, third));
 }
 
 TEST(TerminalFrames, OnASlowLineAKeyOvertakesTheNextFrame) {
-    const PtyRun run = runOnPty(false);
+    const PtyRun run = statesOnPty(false);
     ASSERT_EQ(run.status, 0);
     EXPECT_TRUE(shows(run.output, first));
     EXPECT_FALSE(shows(run.output, second));

@@ -1,17 +1,15 @@
 // The terminal backend on a pseudo-terminal: cells holding control bytes and
 // escape sequences go out as glyphs, never as the bytes themselves.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "tests/support/pty.h"
 #include "toolkit/backend.h"
 #include "toolkit/screen.h"
 #include "toolkit/video.h"
@@ -60,38 +58,6 @@ bool termsEqual(const termios& a, const termios& b) {
     termios after{};
     tcgetattr(STDIN_FILENO, &after);
     _exit(termsEqual(before, after) ? 0 : 4);
-}
-
-struct PtyRun {
-    std::string output;
-    int status = -1;
-};
-
-PtyRun runOnPty(const char* term, const char* locale, bool bios) {
-    PtyRun run;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) return run;
-    if (child == 0) drawHostileScreen(term, locale, bios);
-    // Everything it writes, until it has closed its side.
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0) {
-            run.output.append(chunk, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    close(master);
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
 }
 
 std::string visible(std::string_view bytes) {
@@ -149,7 +115,7 @@ TEST(TerminalSafety, ControlBytesInCellsNeverReachTheTerminal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.term << ", " << c.locale << (c.bios ? ", BIOS" : ""));
-        const PtyRun run = runOnPty(c.term, c.locale, c.bios);
+        const PtyRun run = runOnPty([&] { drawHostileScreen(c.term, c.locale, c.bios); });
         if (run.status == 3) GTEST_SKIP() << "no terminfo entry for " << c.term;
         EXPECT_EQ(run.status, 0) << "4: the terminal modes were not restored";
         ASSERT_FALSE(run.output.empty());
