@@ -2,9 +2,8 @@
 # that is packaged. Sets package_args to the cmake arguments of that build:
 # Release, with Debian's hardening flags as dpkg-buildflags gives them
 # (fortify, stack protector, relro and now; PIE is the compiler's default),
-# the lean runtime link, and -Os in place of -O2: the whole program text is
-# resident once it runs, so its size is memory, while every key is still
-# answered in well under a millisecond (scripts/bench.sh shows both).
+# with their -O2 (the Release default of -O3 is kept out), and the lean
+# runtime link.
 package_flags() {
   local get="dpkg-buildflags --get" cppflags cflags cxxflags ldflags
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -16,7 +15,7 @@ package_flags() {
   ldflags=$(cd "$top" && $get LDFLAGS)
   package_args=(
     -DCMAKE_BUILD_TYPE=Release
-    "-DCMAKE_C_FLAGS_RELEASE=-Os -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-Os -DNDEBUG"
+    "-DCMAKE_C_FLAGS_RELEASE=-DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG"
     "-DCMAKE_C_FLAGS=$cppflags $cflags" "-DCMAKE_CXX_FLAGS=$cppflags $cxxflags"
     "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
     -DQUENLOR_LEAN=ON -DQUENLOR_TESTS=OFF
