@@ -180,21 +180,9 @@ class PtySession {
             const int ready = poll(&p, 1, static_cast<int>(std::ceil(left)));
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) continue;
-            std::size_t want = sizeof buffer;
-            if (bytesPerMs_ > 0) {
-                // The line carries a byte every 1/bytesPerMs ms, starting
-                // now if it was idle: wait for the next few to have come.
-                lineMs_ = std::max(lineMs_, nowMs());
-                want = static_cast<std::size_t>(std::max(1.0, 2 * bytesPerMs_));
-                sleepUntil(lineMs_ + static_cast<double>(want) / bytesPerMs_);
-            }
-            const ssize_t n = read(master_, buffer, want);
-            double at = nowMs();
+            double at = 0;
+            const ssize_t n = readAtLineRate(buffer, sizeof buffer, at);
             if (n > 0) {
-                if (bytesPerMs_ > 0) {
-                    lineMs_ += static_cast<double>(n) / bytesPerMs_;
-                    at = lineMs_;
-                }
                 if (a.bytes.empty()) a.firstMs = at - fromMs;
                 a.bytes.append(buffer, static_cast<std::size_t>(n));
                 lastAbs = at;
@@ -228,22 +216,33 @@ class PtySession {
             if (now >= untilMs) return;
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(std::ceil(untilMs - now))) <= 0) continue;
-            std::size_t want = sizeof buffer;
-            if (bytesPerMs_ > 0) {
-                lineMs_ = std::max(lineMs_, nowMs());
-                want = static_cast<std::size_t>(std::max(1.0, 2 * bytesPerMs_));
-                sleepUntil(lineMs_ + static_cast<double>(want) / bytesPerMs_);
-            }
-            const ssize_t n = read(master_, buffer, want);
+            const ssize_t n = readAtLineRate(buffer, sizeof buffer, lastByteMs_);
             if (n > 0) {
                 into.append(buffer, static_cast<std::size_t>(n));
-                if (bytesPerMs_ > 0) lineMs_ += static_cast<double>(n) / bytesPerMs_;
-                lastByteMs_ = bytesPerMs_ > 0 ? lineMs_ : nowMs();
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             return;
         }
+    }
+
+    // Reads what the pty holds, no faster than the line carries it; `at` is
+    // when the last byte read had come.
+    ssize_t readAtLineRate(char* buffer, std::size_t size, double& at) {
+        std::size_t want = size;
+        if (bytesPerMs_ > 0) {
+            // The line carries a byte every 1/bytesPerMs ms, starting now if
+            // it was idle: wait for the next few to have come.
+            lineMs_ = std::max(lineMs_, nowMs());
+            want = std::min(size, static_cast<std::size_t>(std::max(1.0, 2 * bytesPerMs_)));
+            sleepUntil(lineMs_ + static_cast<double>(want) / bytesPerMs_);
+        }
+        const ssize_t n = read(master_, buffer, want);
+        if (n > 0) {
+            if (bytesPerMs_ > 0) lineMs_ += static_cast<double>(n) / bytesPerMs_;
+            at = bytesPerMs_ > 0 ? lineMs_ : nowMs();
+        }
+        return n;
     }
 
     // When the last byte pump() read had come.
