@@ -547,9 +547,3 @@ std::string configWriteSummary() {
     return line + ", " + std::to_string(n) + (n == 1 ? " setting" : " settings") +
            " changed; previous in " + printableText(lastWrite.backup);
 }
-
-bool isKnownPort(const char* port) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return std::strlen(port) == 5 && upper(port[0]) == 'C' && upper(port[1]) == 'O' &&
-           upper(port[2]) == 'M' && port[3] >= '1' && port[3] <= '4' && port[4] == ':';
-}

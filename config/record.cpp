@@ -1,5 +1,7 @@
 // The settings record, its defaults and the allowed values of the enumerated
 // settings.
+#include <strings.h>
+
 #include <cstring>
 
 #include "config/config.h"
@@ -65,6 +67,12 @@ const ChoiceList ringMethodChoices = {{"Regular", "Long Ring", "Ring Back", "Tri
                                       4};
 const ChoiceList dialChoices = {{"Tone", "Pulse"}, 2};
 const ChoiceList yesNoChoices = {{"Yes", "No"}, 2};
+
+bool isKnownPort(const char* port) {
+    for (int i = 0; i < portChoices.count; ++i)
+        if (strcasecmp(port, portChoices.items[static_cast<std::size_t>(i)]) == 0) return true;
+    return false;
+}
 
 char* trimRight(char* text) {
     std::size_t length = std::strlen(text);
