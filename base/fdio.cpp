@@ -1,5 +1,6 @@
 #include "base/fdio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,4 +18,24 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+int openRegularFile(const char* path, bool followLinks, struct stat* info) {
+    struct stat named {};
+    if ((followLinks ? stat(path, &named) : lstat(path, &named)) == 0 &&
+        !S_ISREG(named.st_mode)) {
+        errno = S_ISDIR(named.st_mode) ? EISDIR : 0;
+        return -2;
+    }
+    const int fd =
+        open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(opened.st_mode) ? EISDIR : 0;
+        return -2;
+    }
+    if (info != nullptr) *info = opened;
+    return fd;
 }

@@ -202,26 +202,17 @@ enum class Opened { File, Missing, Failed };
 Opened readTarget(const Target& target, std::string& bytes, std::string& reason,
                   struct stat* infoOut = nullptr) {
     bytes.clear();
-    // Devices are never opened: opening one can block or act.
-    struct stat named {};
-    if (lstat(target.path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-        reason = S_ISDIR(named.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    // The target's links are already followed: a link here is refused.
+    const int fd = openRegularFile(target.path.c_str(), false, infoOut);
+    if (fd == -2) {
+        reason = errno == EISDIR ? std::strerror(EISDIR) : "not a regular file";
         return Opened::Failed;
     }
-    const int fd =
-        open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Opened::Missing;
         reason = std::strerror(errno);
         return Opened::Failed;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        close(fd);
-        return Opened::Failed;
-    }
-    if (infoOut != nullptr) *infoOut = info;
     char chunk[8192];
     while (bytes.size() <= sizeLimit) {
         const ssize_t got = read(fd, chunk, sizeof chunk);

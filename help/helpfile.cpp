@@ -1,29 +1,16 @@
 // Reading the help file: header line, index entries and category texts.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
 
+#include "base/fdio.h"
 #include "help/internal.h"
 
 std::FILE* helpOpenFile(const char* name, bool& notRegular) {
-    notRegular = false;
-    // A device is never opened: opening one can block or act.
-    struct stat named {};
-    if (stat(name, &named) == 0 && !S_ISREG(named.st_mode)) {
-        notRegular = true;
-        return nullptr;
-    }
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openRegularFile(name, true);
+    notRegular = fd == -2;
     if (fd < 0) return nullptr;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        notRegular = true;
-        close(fd);
-        return nullptr;
-    }
     std::FILE* file = fdopen(fd, "rb");
     if (file == nullptr) close(fd);
     return file;
