@@ -6,10 +6,7 @@
 
 int formTypeText(const char* picture, char conversion, std::string_view text, std::string& typed) {
     const PictureShape shape = parsePicture(picture);
-    if (shape.length == 0) {
-        toolkitError = errBadPicture;
-        return -1;
-    }
+    if (shape.length == 0) return setToolkitError(errBadPicture, -1);
     const auto length = static_cast<std::size_t>(shape.length);
     if (text.size() > length) return shape.length + 1;
     std::string result(length, ' ');
