@@ -99,7 +99,9 @@ if [ ${#E2E_DIR} -gt 80 ]; then
     rmdir "$E2E_DIR"
     E2E_DIR=$(mktemp -d /tmp/quenlor-e2e.XXXXXX) || exit 1
 fi
-E2E_SOCKET="$E2E_DIR/tmux.sock"
+# Each session gets a socket of its own: a new server on the socket of one
+# just killed can meet it still exiting ("server exited unexpectedly").
+E2E_SOCKET="$E2E_DIR/tmux.0.sock"
 E2E_SESSION=story
 E2E_RUN=""   # directory of the current session's bookkeeping files
 E2E_COUNT=0
@@ -204,6 +206,7 @@ e2e_start() {
 
     local cols=${size%x*} rows=${size#*x}
     _e2e_tmux kill-server >/dev/null 2>&1
+    E2E_SOCKET="$E2E_DIR/tmux.$E2E_COUNT.sock"
     # The session starts on a placeholder so that its status line can go and
     # its size be fixed before the program sees the terminal.
     _e2e_tmux new-session -d -s "$E2E_SESSION" -x "$cols" -y "$rows" "sleep 600" \; \
