@@ -14,15 +14,18 @@ e2e_wait_for "Lock Port"
 # B, a second editor on the same server, saves "Q" over the modem string.
 _e2e_tmux new-session -d -s B -x 80 -y 25 \
     "cd '$dir' && TERM=tmux-256color $(e2e_editor R); echo \$? >'$E2E_DIR/b.status'; sleep 600"
-b_screen() { _e2e_tmux capture-pane -p -t B; }
-deadline=$((SECONDS + 10))
-until b_screen | grep -q "Lock Port"; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "editor B never showed its form"
-    sleep 0.05
-done
+b_wait_for() {
+    local deadline=$((SECONDS + 10))
+    until _e2e_tmux capture-pane -p -t B | grep -qF -- "$1"; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "editor B never showed: $1"
+        sleep 0.05
+    done
+}
+b_wait_for "Lock Port"
 _e2e_tmux send-keys -t B -l Q
 _e2e_tmux send-keys -t B F10
-sleep 0.3
+# A key already waiting when the question opens is discarded with the typeahead.
+b_wait_for "Is this information correct?"
 _e2e_tmux send-keys -t B Y
 deadline=$((SECONDS + 10))
 until [ -s "$E2E_DIR/b.status" ]; do

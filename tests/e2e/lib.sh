@@ -52,6 +52,8 @@
 #   e2e_row N                     prints row N (0-based) of the pane
 #   e2e_cursor                    prints "ROW COLUMN VISIBLE" of the pane's
 #                                 cursor (0-based; VISIBLE 1 or 0)
+#   e2e_wait_cursor "ROW COLUMN VISIBLE" [SECONDS]
+#                                 waits until e2e_cursor prints that
 #   e2e_record FILE               from now on, appends every byte the program
 #                                 writes to the terminal to FILE (the cursor's
 #                                 shape, which tmux does not report)
@@ -275,6 +277,13 @@ e2e_wait_gone() {
 
 e2e_cursor() {
     _e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_y} #{cursor_x} #{cursor_flag}'
+}
+
+_e2e_cursor_is() {
+    [ "$(e2e_cursor)" = "$1" ]
+}
+e2e_wait_cursor() {
+    _e2e_poll "${2:-10}" "the cursor never reached $1" _e2e_cursor_is "$1"
 }
 
 e2e_record() {

@@ -54,7 +54,7 @@ e2e_resize 60x20
 e2e_wait_for "needs 80 x 24, this terminal is 60 x 20; enlarge it"
 e2e_screen | grep -q "Lock Port" && e2e_fail "the form stayed beside the waiting screen"
 e2e_type "xyz"  # dropped: the editor does not see them
-sleep 0.2
+sleep 0.5  # time to read and drop them, even on a loaded machine
 e2e_resize 120x40
 e2e_wait_for "Lock Port"
 expect_form_at 7 20 0
