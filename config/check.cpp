@@ -1,4 +1,5 @@
 // Is a "qlconfig" text sound: would the host read back what it says?
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -133,6 +134,10 @@ std::string valueProblem(const Setting& s, std::string_view value) {
 
 std::vector<ConfigProblem> checkConfigText(std::string_view text) {
     Checker check;
+    // The host's text-mode read ends at Ctrl-Z, as a DOS editor may leave it
+    // after the last line: what follows is never read.
+    const std::size_t ctrlZ = text.find('\x1A');
+    text = text.substr(0, ctrlZ);
     std::size_t start = 0;
     while (start < text.size()) {
         ++check.line;
@@ -198,6 +203,12 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
     }
     const int count = check.line;
     if (count < fileLines) {
+        if (ctrlZ != std::string_view::npos) {
+            const std::size_t lineStart = text.rfind('\n') + 1;  // 0 when none
+            check.line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+            check.add("byte 0x1A (Ctrl-Z) at position " + std::to_string(ctrlZ - lineStart + 1) +
+                      " ends the text for the host; nothing after it is read");
+        }
         check.line = 0;
         check.add("has " + std::to_string(count) + " lines; the host reads 12");
     } else if (count > fileLines) {

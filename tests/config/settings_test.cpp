@@ -144,6 +144,15 @@ TEST(ConfigCheck, LinesAndLineEnds) {
         // A CR alone ends no line.
         {sound.substr(0, sound.size() - 2) + "\r\r\n",
          "12: byte 0x0D at position 6 is not printable ASCII (0x20 to 0x7E)\n"},
+        // Ctrl-Z ends the text: after the last line it is sound, earlier
+        // it cuts the file short.
+        {sound + "\x1A", ""},
+        {sound + "\x1A" + "left by an editor\r\n", ""},
+        {std::string(sound).insert(sound.find("SECRET") + 3, "\x1A"),
+         "5: not ended by CR LF\n"
+         "5: byte 0x1A (Ctrl-Z) at position 4 ends the text for the host; nothing after it is "
+         "read\n"
+         "0: has 5 lines; the host reads 12\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problems);
