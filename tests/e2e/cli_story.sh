@@ -54,6 +54,15 @@ done <<'CASES'
 1|outside a choice list|--set rate=38400
 1|letter for ring-count|--set ring-count=x
 CASES
+# An answer that cannot be written is no answer: a script must see it fail.
+for args in "--show" "--get rate" "--help"; do
+    # shellcheck disable=SC2086
+    timeout 10 setsid "$QUENLOR_BIN" -C "$host" $args </dev/null >/dev/full 2>"$err"; status=$?
+    expect_status 1 "$args into a full disk"
+    one_line "$args into a full disk"
+    grep -q "cannot write standard output: No space left on device" "$err" \
+        || e2e_fail "$args into a full disk: $(cat "$err")"
+done
 ql -C "$E2E_DIR/none" --show; status=$?
 expect_status 2 "-C a missing directory"
 one_line "-C a missing directory"
