@@ -97,5 +97,24 @@ void removeStaleConfigTemporaries();
 // version is kept.
 std::string configWriteSummary();
 
+// While it lives, no other program holding one reads, changes or writes
+// "qlconfig": a second waits for the first, so that neither change is lost.
+// It locks the directory of the file (or of its link target); where that
+// cannot be locked at all, nothing is held and nothing waits.
+class ConfigFileLock {
+  public:
+    ConfigFileLock();
+    ~ConfigFileLock();
+    ConfigFileLock(const ConfigFileLock&) = delete;
+    ConfigFileLock& operator=(const ConfigFileLock&) = delete;
+    // False when another program held it for the whole wait of 10 s;
+    // configFileError() then says so.
+    bool ok() const { return ok_; }
+
+  private:
+    int fd_ = -1;
+    bool ok_ = true;
+};
+
 // The port texts the host knows: "COM1:" to "COM4:".
 bool isKnownPort(const char* port);

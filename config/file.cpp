@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -528,6 +529,34 @@ void removeStaleConfigTemporaries() {
     Target target;
     std::string reason;
     if (findTarget(target, reason)) removeStaleTemporaries(target);
+}
+
+ConfigFileLock::ConfigFileLock() {
+    Target target;
+    std::string reason;
+    // A link refused here is refused again, with its reason, by the read.
+    if (!findTarget(target, reason)) return;
+    fd_ = open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    // A save takes milliseconds; one that holds it for seconds is stopped.
+    bool busy = false;
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        busy = errno == EWOULDBLOCK;
+        if (!busy && errno != EINTR) break;
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    if (busy) {
+        ok_ = false;
+        setError("write", "another program has been writing it for 10 seconds; try again");
+    }
+    close(fd_);
+    fd_ = -1;
+}
+
+ConfigFileLock::~ConfigFileLock() {
+    if (fd_ >= 0) close(fd_);
 }
 
 std::string configWriteSummary() {

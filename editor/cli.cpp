@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "base/printable.h"
@@ -183,6 +184,13 @@ std::string changeValue(const Setting& s, const HostConfig& config) {
 }
 
 int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool json) {
+    // From the read to the write: another --set or the editor's save at the
+    // same time would otherwise replace this change with its own.
+    std::optional<ConfigFileLock> lock;
+    if (!dryRun) {
+        lock.emplace();
+        if (!lock->ok()) return o.fail(1, configFileError() + " (nothing changed)");
+    }
     std::string oldText;
     const Loaded loaded =
         load(o, "starting from the built-in defaults of a new configuration", &oldText);

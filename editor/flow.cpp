@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "config/config.h"
@@ -251,10 +252,17 @@ int runEditor(int argc, const char* const* argv) {
             }
             if (!confirmed()) continue;
         }
-        if (!replaceConfirmed()) continue;
+        // Held from the comparison to the rename, so that a --set meanwhile
+        // is either seen here or waits; not while the operator answers.
+        std::optional<ConfigFileLock> lock(std::in_place);
+        if (lock->ok() && configFileChangedSinceRead() != ConfigFileChange::None) {
+            lock.reset();
+            if (!replaceConfirmed()) continue;
+            lock.emplace();
+        }
 
         windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
-        if (writeConfigFile() == 0) break;
+        if (lock->ok() && writeConfigFile() == 0) break;
         writeFailed = true;
         showMessage("QLCONFIG was not written; the old file is kept.", configFileError(),
                     "Press a key to return to the form (F10 saves, Esc quits).");

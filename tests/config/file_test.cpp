@@ -750,4 +750,35 @@ TEST_F(ConfigFile, ChangeSinceReadIsSeen) {
     resetConfigFileState();
 }
 
+// A second program's turn comes after the first one's write: it reads what
+// the first wrote, never the file from before.
+TEST_F(ConfigFile, LockMakesASecondProgramWaitForTheFirstOnesWrite) {
+    putFile("qlconfig", oldFile);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[1]);
+        char byte = 0;
+        if (read(ready[0], &byte, 1) != 1) _exit(2);
+        const ConfigFileLock lock;
+        std::string text;
+        _exit(lock.ok() && readConfigText(text) == 0 && text == "NEW\r\n" ? 0 : 1);
+    }
+    close(ready[0]);
+    {
+        const ConfigFileLock lock;
+        EXPECT_TRUE(lock.ok());
+        EXPECT_EQ(write(ready[1], "x", 1), 1);
+        // Time enough for the other to read the old file, were it not waiting.
+        usleep(200 * 1000);
+        putFile("qlconfig", "NEW\r\n");
+    }
+    close(ready[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 }  // namespace

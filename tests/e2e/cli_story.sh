@@ -36,6 +36,19 @@ ql -C "$host" --get ring-method; status=$?
 e2e_expect_eq "--get" "$(cat "$out")" "Long Ring"
 cp "$host/qlconfig" "$E2E_DIR/good"
 
+echo "== two scripts at once: neither change is lost"
+for i in 1 2 3 4 5 6 7 8 9 10; do
+    ql -C "$host" --set rate=1200 program= || e2e_fail "resetting: $(cat "$err")"
+    timeout 10 "$QUENLOR_BIN" -C "$host" --set rate=2400 >/dev/null 2>&1 &
+    timeout 10 "$QUENLOR_BIN" -C "$host" --set "program=RUN $i" >/dev/null 2>&1 &
+    wait
+    ql -C "$host" --show
+    grep -qx 'rate = 2400' "$out" && grep -qx "program = RUN $i" "$out" \
+        || e2e_fail "run $i: a change was lost: $(cat "$out")"
+done
+ql -C "$host" --set rate=9600 program=
+cp "$host/qlconfig" "$E2E_DIR/good"
+
 echo "== bad input: one line, the right status, nothing written"
 while IFS='|' read -r want what args; do
     # shellcheck disable=SC2086
