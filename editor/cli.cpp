@@ -273,6 +273,16 @@ bool isMode(std::string_view arg) {
     return arg == "--show" || arg == "--get" || arg == "--check" || arg == "--set";
 }
 
+bool isOption(std::string_view arg) {
+    return isMode(arg) || arg == "-C" || arg == "--json" || arg == "--reveal" ||
+           arg == "--dry-run" || arg == "--help" || arg == "--version";
+}
+
+int unknownOption(Output& o, std::string_view arg) {
+    return o.usage("unknown option " + said(arg) + "; the options are " +
+                   std::string(optionNames));
+}
+
 }  // namespace
 
 int takeDirectoryOptions(std::vector<const char*>& args, std::string& err) {
@@ -293,11 +303,21 @@ int takeDirectoryOptions(std::vector<const char*>& args, std::string& err) {
 
 int runCommandLine(const std::vector<const char*>& args, std::string& out, std::string& err) {
     Output o{out, err};
-    if (args.size() < 2 || args[1][0] != '-') return -1;
+    if (args.size() < 2) return -1;
+    if (args[1][0] != '-') {
+        // The editor's letters come last: an option after them would be
+        // taken for no letter, and "R -C DIR" would edit this directory's file.
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            const std::string_view arg = args[i];
+            if (arg.empty() || arg[0] != '-') continue;
+            if (!isOption(arg)) return unknownOption(o, arg);
+            return o.usage("option " + said(arg) + " goes before " + said(args[1]) +
+                           ", as in: quenlor-config [-C DIR] [--no-mouse] [R|N [S]]");
+        }
+        return -1;
+    }
     const std::string_view mode = args[1];
-    if (!isMode(mode))
-        return o.usage("unknown option " + said(mode) + "; the options are " +
-                       std::string(optionNames));
+    if (!isMode(mode)) return unknownOption(o, mode);
 
     bool json = false, reveal = false, dryRun = false;
     std::vector<std::string_view> operands;

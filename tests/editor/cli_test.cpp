@@ -178,6 +178,13 @@ TEST_F(CommandLine, BadInputChangesNothing) {
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
          "--json, --reveal, --dry-run, --no-mouse, --help, --version\n"},
         {{"--check", "--dry-run"}, 2, "does not go with --check"},
+        // After the editor's letters an option is no letter: the editor
+        // would start, in this directory.
+        {{"R", "-C", "host"},
+         2,
+         "option \"-C\" goes before \"R\", as in: quenlor-config [-C DIR] [--no-mouse] [R|N "
+         "[S]]\n"},
+        {{"N", "S", "--shw"}, 2, "unknown option \"--shw\"; the options are -C DIR"},
         {{"--set", "rate=9600",
           "program="
           "12345678901234567890123456789012345678901234567890"
