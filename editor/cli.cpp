@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -285,7 +287,33 @@ int unknownOption(Output& o, std::string_view arg) {
 
 }  // namespace
 
+namespace {
+
+// Where -C led, for the commands that messages propose; empty without -C.
+std::string givenDirectory;
+
+// A word a POSIX shell reads back as it stands, and never a control byte.
+std::string shellWord(std::string_view text) {
+    const std::string printable = printableText(text);
+    bool plain = !printable.empty();
+    for (const char c : printable)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+                          std::strchr("/._-+,:@%=", c) != nullptr);
+    if (plain) return printable;
+    std::string quoted = "'";
+    for (const char c : printable) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string commandForHere() {
+    return givenDirectory.empty() ? "quenlor-config"
+                                  : "quenlor-config -C " + shellWord(givenDirectory);
+}
+
 int takeDirectoryOptions(std::vector<const char*>& args, std::string& err) {
+    givenDirectory.clear();
     while (args.size() > 1 && std::string_view(args[1]) == "-C") {
         if (args.size() < 3) {
             err += std::string(program) + "-C needs a directory\n";
@@ -297,6 +325,9 @@ int takeDirectoryOptions(std::vector<const char*>& args, std::string& err) {
             return 2;
         }
         args.erase(args.begin() + 1, args.begin() + 3);
+        char* here = getcwd(nullptr, 0);
+        givenDirectory = here != nullptr ? here : "";
+        std::free(here);
     }
     return -1;
 }

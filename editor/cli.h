@@ -11,6 +11,11 @@
 // or 2 with one line in err when a DIR cannot be used.
 int takeDirectoryOptions(std::vector<const char*>& args, std::string& err);
 
+// The program's name for a command that a message proposes, with "-C DIR"
+// (the directory reached, quoted for the shell) when -C was given: the
+// proposed command must reach the same qlconfig from where it was typed.
+std::string commandForHere();
+
 // Runs the command line when its first argument is an option of its own,
 // writing what it prints into out and err; returns the exit status: 0 done,
 // 1 refused value, unsound or unreadable file, failed write, 2 usage error

@@ -67,9 +67,9 @@ std::string unknownPortMessage() {
     std::string text;
     if (readConfigText(text) == 0 && std::count(text.begin(), text.end(), '\n') < 2) {
         return "qlconfig line 2: missing, so the file names no port; start a new"
-               " configuration with: quenlor-config N";
+               " configuration with: " + commandForHere() + " N";
     }
-    std::string repair = "quenlor-config --set port=COM1";
+    std::string repair = commandForHere() + " --set port=COM1";
     // The command line rewrites the whole line 2: a rate it holds must be
     // valid too.
     if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0) repair += " rate=1200";

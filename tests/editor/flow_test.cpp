@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "editor/cli.h"
 #include "session.h"
 #include "toolkit/video.h"
 
@@ -465,6 +466,27 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
         }
         std::filesystem::remove_all("qlconfig");
     }
+}
+
+// Started with -C, the repair proposed names the same directory: typed where
+// the operator stands, it reaches this qlconfig and makes no other.
+TEST_F(Flow, PortRepairNamesTheDirectoryGivenWithC) {
+    ASSERT_EQ(mkdir("host dir", 0755), 0);
+    writeFile("host dir/qlconfig", withLine(existing, 2, "COM7:2400"));
+    std::vector<const char*> args = {"quenlor-config", "-C", "host dir", "R"};
+    std::string err;
+    ASSERT_EQ(takeDirectoryOptions(args, err), -1);
+    const std::string host = std::filesystem::current_path().string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"R"}), 1);
+    const std::string message = testing::internal::GetCapturedStderr();
+    std::vector<const char*> noDirectory = {"quenlor-config"};
+    takeDirectoryOptions(noDirectory, err);
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_EQ(message,
+              "quenlor-config: qlconfig line 2: the port \"COM7:\" is not COM1 to COM4; set one "
+              "with: quenlor-config -C '" +
+                  host + "' --set port=COM1\n");
 }
 
 // Ctrl-Y in an early field blanks the port; it never reaches the file, and
