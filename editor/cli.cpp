@@ -262,9 +262,11 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     } else if (!changed) {
         o.out += "unchanged\n";
     } else {
-        o.out += !listed.empty()             ? listed
-                 : loaded == Loaded::Missing ? "qlconfig created with the built-in defaults\n"
-                                             : "qlconfig rewritten\n";
+        const std::string done = dryRun ? " would be " : " ";
+        o.out += !listed.empty() ? listed
+                 : loaded == Loaded::Missing
+                     ? "qlconfig" + done + "created with the built-in defaults\n"
+                     : "qlconfig" + done + "rewritten\n";
     }
     return 0;
 }
@@ -281,8 +283,7 @@ bool isOption(std::string_view arg) {
 }
 
 int unknownOption(Output& o, std::string_view arg) {
-    return o.usage("unknown option " + said(arg) + "; the options are " +
-                   std::string(optionNames));
+    return o.usage("unknown option " + said(arg) + "; the options are " + std::string(optionNames));
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ std::string unknownPortMessage() {
     std::string text;
     if (readConfigText(text) == 0 && std::count(text.begin(), text.end(), '\n') < 2) {
         return "qlconfig line 2: missing, so the file names no port; start a new"
-               " configuration with: " + commandForHere() + " N";
+               " configuration with: " +
+               commandForHere() + " N";
     }
     std::string repair = commandForHere() + " --set port=COM1";
     // The command line rewrites the whole line 2: a rate it holds must be

@@ -74,6 +74,10 @@ TEST_F(CommandLine, MissingFileShowsTheDefaultsOfANewConfiguration) {
     EXPECT_EQ(r.status, 0);
     resetHostConfig();
     EXPECT_EQ(r.out, std::string(hostConfig.systemPassword) + "\n");  // the build's default
+    // A dry run says what it would do, and does not do it.
+    r = cli({"--set", "rate=1200", "--dry-run"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "qlconfig would be created with the built-in defaults\n");
     EXPECT_FALSE(exists("qlconfig"));
 }
 
