@@ -209,9 +209,13 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
             bool rewritten = p.line == 7;
             for (const Assignment& a : assignments)
                 rewritten = rewritten || a.setting->line == p.line;
+            // The line count, and lines past the twelfth, no setting holds.
+            const bool settingLine = p.line >= 1 && p.line <= 12;
             if (!rewritten)
-                refusals.push_back(problemLine(p) +
-                                   "; mend it first (--set of that setting, or the editor)");
+                refusals.push_back(
+                    problemLine(p) +
+                    (settingLine ? "; mend it first (--set of that setting, or the editor)"
+                                 : "; mend it first in the editor: " + commandForHere() + " R"));
         }
     }
     for (const Assignment& a : assignments) {

@@ -246,7 +246,10 @@ TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
     writeFile("qlconfig", dosLines({"ATZ", "COM1:2400"}));
     r = cli({"--set", "modem-init=ATZ", "rate=9600"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("qlconfig: has 2 lines"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qlconfig: has 2 lines; the host reads 12; mend it first in the editor: "
+                         "quenlor-config R (nothing changed)"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(readFile("qlconfig"), dosLines({"ATZ", "COM1:2400"}));
 }
 
