@@ -242,17 +242,24 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     // new ones already (a count after T is written but not read back).
     const bool changed =
         loaded == Loaded::Missing || (text != configFileText(before) && text != oldText);
+    // The changes as --show will see them in the new file: the file holds no
+    // address and IRQ for COM1 and COM2 and no count after R, and the writer
+    // answers a triggered callback without a number as Regular.
+    resetHostConfig();
+    HostConfig readBack = hostConfig;
+    parseConfigText(text, readBack);
+    padAll(readBack);
     std::string listed;
     if (changed) {
         for (const Setting& s : settings()) {
-            if (shownValue(s, before) == shownValue(s, after)) continue;
+            if (shownValue(s, before) == shownValue(s, readBack)) continue;
             if (json) {
                 listed += std::string(listed.empty() ? "" : ", ") + jsonString(s.name) +
                           ": {\"old\": " + jsonString(shown(s, before, false)) +
-                          ", \"new\": " + jsonString(shown(s, after, false)) + "}";
+                          ", \"new\": " + jsonString(shown(s, readBack, false)) + "}";
             } else {
                 listed += std::string(s.name) + ": " + changeValue(s, before) + " -> " +
-                          changeValue(s, after) + "\n";
+                          changeValue(s, readBack) + "\n";
             }
         }
     }

@@ -159,6 +159,29 @@ TEST_F(CommandLine, SetPrintsEachChange) {
     r = cli({"--set", "port=com4"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(readFile("qlconfig").find("\r\nCOM4:,2F8,39600\r\n"), std::string::npos);
+
+    // Each change as the new file shows it: what the file does not hold is
+    // no change, and what the writer derives is one.
+    struct Said {
+        std::vector<const char*> args;
+        const char* out;
+    };
+    const Said changes[] = {
+        {{"port=com1", "rate=300"},
+         "port: COM4: -> COM1:\nport-address: 2F8 -> \"\"\nirq: 3 -> \"\"\nrate: 9600 -> 300\n"},
+        {{"rate=1200", "irq=7", "ring-count=4"}, "rate: 300 -> 1200\n"},
+        {{"callback=5551212", "ring-method=triggered callback"},
+         "ring-method: Regular -> Triggered Callback\ncallback: \"\" -> 5551212\n"},
+        {{"callback="}, "ring-method: Triggered Callback -> Regular\ncallback: 5551212 -> \"\"\n"},
+    };
+    for (const Said& c : changes) {
+        SCOPED_TRACE(c.out);
+        std::vector<const char*> args = {"--set"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
 }
 
 TEST_F(CommandLine, BadInputChangesNothing) {
