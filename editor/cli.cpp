@@ -297,10 +297,6 @@ int unknownOption(Output& o, std::string_view arg) {
     return o.usage("unknown option " + said(arg) + "; the options are " + std::string(optionNames));
 }
 
-}  // namespace
-
-namespace {
-
 // Where -C led, for the commands that messages propose; empty without -C.
 std::string givenDirectory;
 
