@@ -93,7 +93,7 @@ void resetConfigFileState();
 void removeStaleConfigTemporaries();
 
 // One line for the operator after a successful write: which file was
-// written, how many of its twelve lines changed, and where the previous
+// written, how many of its settings read differently, and where the previous
 // version is kept.
 std::string configWriteSummary();
 

@@ -18,11 +18,11 @@
 #include "base/fdio.h"
 #include "base/printable.h"
 #include "config/config.h"
+#include "config/settings.h"
 
 namespace {
 
 constexpr const char* fileName = "qlconfig";
-constexpr int ctrlZ = 0x1A;
 // What readConfigText gives: far more than the host reads.
 constexpr std::size_t maxTextBytes = 64 * 1024;
 
@@ -245,7 +245,7 @@ Snapshot sessionStart;
 struct WriteRecord {
     std::string shownName;
     std::string backup;  // empty: nothing was replaced
-    int changedLines = 0;
+    int changedSettings = 0;
 };
 WriteRecord lastWrite;
 
@@ -352,30 +352,17 @@ class PendingFile {
     bool committed_ = false;
 };
 
-// Lines of a DOS text as the host reads them, up to Ctrl-Z.
-std::vector<std::string> textLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : bytes) {
-        if (c == ctrlZ) break;
-        if (c != '\n') {
-            line += c;
-            continue;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        line.clear();
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-int changedLines(const std::string& oldText, const std::string& newText) {
-    const std::vector<std::string> before = textLines(oldText);
-    const std::vector<std::string> after = textLines(newText);
+// The settings that read differently from the two texts: the four of the
+// port line count one by one, and a line the reader does not take (an
+// address for COM1, a count after R) counts for nothing.
+int changedSettings(const std::string& oldText, const std::string& newText) {
+    HostConfig before{};
+    HostConfig after{};
+    parseConfigText(oldText, before);
+    parseConfigText(newText, after);
     int changed = 0;
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (i >= before.size() || before[i] != after[i]) ++changed;
+    for (const Setting& s : settings()) {
+        if (shownValue(s, before) != shownValue(s, after)) ++changed;
     }
     return changed;
 }
@@ -442,7 +429,7 @@ int writeConfigFile() {
         target.linked ? std::string(fileName) + " (linked to " + printableText(target.path) + ")"
                       : std::string(fileName);
     lastWrite.backup = backup;
-    lastWrite.changedLines = replacing ? changedLines(old, text) : 0;
+    lastWrite.changedSettings = replacing ? changedSettings(old, text) : 0;
     sessionStart = {true, text};
     lastError.clear();
     return 0;
@@ -563,7 +550,7 @@ std::string configWriteSummary() {
     // Short enough for one line of 80 columns with the program's name.
     std::string line = "wrote " + lastWrite.shownName;
     if (lastWrite.backup.empty()) return line + ", a new file; no previous version";
-    const int n = lastWrite.changedLines;
+    const int n = lastWrite.changedSettings;
     return line + ", " + std::to_string(n) + (n == 1 ? " setting" : " settings") +
            " changed; previous in " + printableText(lastWrite.backup);
 }

@@ -582,7 +582,7 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
         EXPECT_EQ(after.st_mode & 07777, 0640u);
     }
     EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig, 12 settings changed; previous in qlconfig.bak");
+              "wrote qlconfig, 9 settings changed; previous in qlconfig.bak");
 
     // A second save changes nothing in the lines: the backup is the first
     // save's file.
@@ -590,6 +590,13 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
     EXPECT_EQ(fileBytes("qlconfig.bak"), first);
     EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 0 settings changed; previous in qlconfig.bak");
+    // Settings, not lines: the port line holds four.
+    set("commPort", "COM3:");
+    set("portAddress", "3E8");
+    set("irq", "4");
+    set("baudRate", "9600 ");
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 4 settings changed; previous in qlconfig.bak");
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
 }
 
@@ -617,7 +624,7 @@ TEST_F(ConfigFile, SymlinkIsWrittenThroughAndStays) {
     EXPECT_EQ(fileBytes("shared/host1.bak"), oldFile);
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "shared"}));
     EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig (linked to shared/host1), 12 settings changed; previous in "
+              "wrote qlconfig (linked to shared/host1), 9 settings changed; previous in "
               "shared/host1.bak");
     resetHostConfig();
     EXPECT_EQ(readConfigFile(), 0) << configFileError();
@@ -630,7 +637,7 @@ TEST_F(ConfigFile, SummaryShowsALinkTargetsControlBytesAsText) {
     ASSERT_EQ(symlink("host\x1b]0;x\x07", "qlconfig"), 0);
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
     EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig (linked to host\\x1B]0;x\\x07), 12 settings changed; previous in "
+              "wrote qlconfig (linked to host\\x1B]0;x\\x07), 9 settings changed; previous in "
               "host\\x1B]0;x\\x07.bak");
 }
 
