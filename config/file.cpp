@@ -536,7 +536,7 @@ ConfigFileLock::ConfigFileLock() {
     }
     if (busy) {
         ok_ = false;
-        setError("write", "another program has been writing it for 10 seconds; try again");
+        setError("write", "another program held it for 10 s; try again");
     }
     close(fd_);
     fd_ = -1;

@@ -468,6 +468,24 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
     }
 }
 
+// A reason too long for one row of the message breaks between words.
+TEST_F(Flow, LongWriteFailureBreaksBetweenWords) {
+    const std::string dir = "host directory of the second node on the shared disk";
+    ASSERT_TRUE(std::filesystem::create_directories(dir + "/qlconfig.bak"));
+    writeFile(dir + "/qlconfig.bak/keep", "x");
+    writeFile(dir + "/qlconfig", existing);
+    std::filesystem::create_symlink(dir + "/qlconfig", "qlconfig");
+    keys({key::F10, ch('Y')});
+    headlessCheck([] {
+        EXPECT_NE(
+            messageRowWith(" cannot write qlconfig: cannot keep host directory of the second "),
+            "");
+        EXPECT_NE(messageRowWith(" node on the shared disk/qlconfig.bak: Is a directory "), "");
+    });
+    keys({key::Esc, key::Esc});
+    EXPECT_EQ(run({"R"}), 1);
+}
+
 // Started with -C, the repair proposed names the same directory: typed where
 // the operator stands, it reaches this qlconfig and makes no other.
 TEST_F(Flow, PortRepairNamesTheDirectoryGivenWithC) {
