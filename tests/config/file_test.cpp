@@ -581,8 +581,7 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_EQ(after.st_mode & 07777, 0640u);
     }
-    EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig, 9 settings changed; previous in qlconfig.bak");
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 9 settings changed; previous in qlconfig.bak");
 
     // A second save changes nothing in the lines: the backup is the first
     // save's file.
