@@ -214,6 +214,35 @@ TEST(HelpCompiler, ProgramWritesOnlyAGoodFileAndSaysSoInItsExitCode) {
     EXPECT_EQ(run(""), 2);
 }
 
+// What the program cannot do is never reported as done: standard output
+// that cannot be written, an output that is the source itself, and a
+// planted link where the output is made.
+TEST(HelpCompiler, ProgramFailsRatherThanLoseOutputOrTheSource) {
+    TempDirectory dir;
+    const std::string source = formCategories();
+    TempDirectory::write("good.txt", source);
+    ASSERT_EQ(run("good.txt OUT.HLP"), 0);
+    for (const char* arguments : {"--help", "--version", "--list OUT.HLP"}) {
+        SCOPED_TRACE(arguments);
+        const int status = std::system((TEST_BINARY_DIR "/quenlor-helpc " +
+                                        std::string(arguments) + " >/dev/full 2>err").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(readWhole("err").find("standard output"), std::string::npos) << readWhole("err");
+    }
+
+    TempDirectory::write("victim", "kept\n");
+    std::filesystem::create_symlink("victim", "NEW.HLP.tmp");
+    EXPECT_EQ(run("good.txt NEW.HLP"), 0);
+    EXPECT_EQ(readWhole("victim"), "kept\n");
+    EXPECT_EQ(readWhole("NEW.HLP"), readWhole("OUT.HLP"));
+
+    std::filesystem::create_symlink("good.txt", "link.txt");
+    EXPECT_EQ(run("good.txt good.txt"), 1);
+    EXPECT_EQ(run("link.txt ./good.txt"), 1);
+    EXPECT_EQ(readWhole("good.txt"), source);
+}
+
 // What the program prints where: --help and --version on stdout with 0, a
 // wrong command line's usage on stderr with 2.
 TEST(HelpCompiler, HelpAndVersionOnStandardOutput) {
