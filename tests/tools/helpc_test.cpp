@@ -189,6 +189,18 @@ TEST(HelpCompiler, ListsTheIndexAndWhatTheWindowCannotReach) {
     EXPECT_NE(report.find("no terminator"), std::string::npos);
     EXPECT_NE(report.find("no category 14 for the form"), std::string::npos);
 
+    // The index ends where the first text starts, as the window reads it: a
+    // text that happens to look like entries (or a file of zeros) is no index.
+    const int ghostAt = static_cast<int>(header.size()) + 36;
+    TempDirectory::write("RUN.HLP", header + helpEntry(2, "General", ghostAt) +
+                                        helpEntry(5, "Ghost", ghostAt) +
+                                        helpEntry(6, "Ghost two", ghostAt) + helpTerminator());
+    File run(std::fopen("RUN.HLP", "rb"));
+    ASSERT_EQ(helpList(run.get(), "RUN.HLP", report), 0);
+    EXPECT_NE(report.find("RUN.HLP: 1 categories\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Ghost"), std::string::npos) << report;
+    EXPECT_NE(report.find("no terminator"), std::string::npos) << report;
+
     TempDirectory::write("BAD.HLP", "not a help file\n");
     File bad(std::fopen("BAD.HLP", "rb"));
     EXPECT_EQ(helpList(bad.get(), "BAD.HLP", report), 1);
