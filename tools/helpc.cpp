@@ -1,6 +1,5 @@
 // quenlor-helpc: compiles the help source into CONFIG.HLP, or lists the
 // index of an existing help file.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "help/internal.h"
 #include "tools/helpcompiler.h"
 
 namespace {
@@ -44,9 +44,12 @@ bool readWhole(const char* path, std::string& text) {
 }
 
 int list(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
+    // Opened as the help window opens it: a directory or a FIFO is refused.
+    bool notRegular = false;
+    std::FILE* f = helpOpenFile(path, notRegular);
     if (!f) {
-        std::fprintf(stderr, "quenlor-helpc: %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "quenlor-helpc: %s: %s\n", path,
+                     notRegular ? "not a regular file" : std::strerror(errno));
         return 1;
     }
     std::string report;

@@ -242,6 +242,8 @@ TEST(HelpCompiler, ProgramFailsRatherThanLoseOutputOrTheSource) {
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(readWhole("err").find("standard output"), std::string::npos) << readWhole("err");
     }
+    std::system(TEST_BINARY_DIR "/quenlor-helpc --list . 2>err");
+    EXPECT_NE(readWhole("err").find(".: not a regular file"), std::string::npos) << readWhole("err");
 
     TempDirectory::write("victim", "kept\n");
     std::filesystem::create_symlink("victim", "NEW.HLP.tmp");
