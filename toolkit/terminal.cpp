@@ -536,7 +536,9 @@ class TerminalBackend final : public Backend {
         // A stopped program is not in the foreground and gets no SIGWINCH:
         // the size is read again, and everything drawn anew for it.
         if (tty_.takeSuspend()) {
+            const std::uint8_t erase = tty_.eraseChar();
             tty_.suspend(leavingText());
+            if (tty_.eraseChar() != erase) learnKeys();
             readSize();
         }
         if (tty_.takeContinued()) {
