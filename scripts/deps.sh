@@ -6,7 +6,7 @@ need_packages() {
   command -v g++ >/dev/null || missing+=(g++)
   command -v pkg-config >/dev/null || missing+=(pkg-config)
   command -v make >/dev/null || missing+=(make)
-  dpkg -s libncurses-dev >/dev/null 2>&1 || missing+=(libncurses-dev)
+  _installed libncurses-dev || missing+=(libncurses-dev)
   # Further needs are Debian package names (a program of that name counts too).
   missing+=($(_missing_packages "$@"))
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -32,8 +32,17 @@ want_packages() {
 _missing_packages() {
   local p
   for p in "$@"; do
-    dpkg -s "$p" >/dev/null 2>&1 || command -v "$p" >/dev/null || echo "$p"
+    _installed "$p" || command -v "$p" >/dev/null || echo "$p"
   done
+}
+
+# The package is installed: dpkg -s also knows one removed with its
+# configuration files left.
+_installed() {
+  case $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) in
+    *" installed") return 0 ;;
+    *) return 1 ;;
+  esac
 }
 
 # As root with apt-get: installs the packages, updating the lists once if the

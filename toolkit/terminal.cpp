@@ -533,23 +533,20 @@ class TerminalBackend final : public Backend {
         if (!started_) return;
         tty_.drainWake();
         if (const int sig = tty_.endingSignal(); sig != 0) endBySignal(sig);
+        // A stopped program is not in the foreground and gets no SIGWINCH:
+        // the size is read again, and everything drawn anew for it.
         if (tty_.takeSuspend()) {
+            const std::uint8_t erase = tty_.eraseChar();
             tty_.suspend(leavingText());
-            redrawAll();
+            if (tty_.eraseChar() != erase) learnKeys();
+            readSize();
         }
         if (tty_.takeContinued()) {
             // Stopped by something else (SIGSTOP): the shell may have changed the modes.
             tty_.reclaim();
-            redrawAll();
+            readSize();
         }
         if (tty_.takeResized()) readSize();
-    }
-
-    void redrawAll() {
-        writer_.invalidate();
-        needsWhole_ = true;
-        dirty_ = true;
-        if (small_) showWaiting(false);
     }
 
     [[noreturn]] void endBySignal(int sig) {

@@ -253,6 +253,13 @@ void Tty::suspend(std::string_view leaving) {
     raise(SIGTSTP);  // stops here; an orphaned process group just goes on
     sigaction(SIGTSTP, &ours, nullptr);
     continued = 0;
+    // What the user changed meanwhile (stty erase, say) is theirs: read
+    // again, and given back on the way out.
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        savedModes = modes;
+        erase_ = modes.c_cc[VERASE] == _POSIX_VDISABLE ? 0 : modes.c_cc[VERASE];
+    }
     setRaw();
     std::string back;
     for (const Mode& mode : modes_) back += mode.on;

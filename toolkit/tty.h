@@ -51,7 +51,8 @@ class Tty {
     bool hangUpEnds() const;
 
     // Stops the program as the shell asked (SIGTSTP): the terminal back as
-    // it was, then, once continued, raw again with the modes back on.
+    // it was, then, once continued, the tty's modes read again (what the
+    // user changed meanwhile stays), raw again with the modes back on.
     void suspend(std::string_view leaving);
     // Raw modes again after the shell may have changed them (SIGCONT).
     void reclaim();

@@ -1,11 +1,16 @@
 // quenlor-helpc: compiles the help source into CONFIG.HLP, or lists the
 // index of an existing help file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "help/internal.h"
 #include "tools/helpcompiler.h"
 
 namespace {
@@ -39,9 +44,12 @@ bool readWhole(const char* path, std::string& text) {
 }
 
 int list(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
+    // Opened as the help window opens it: a directory or a FIFO is refused.
+    bool notRegular = false;
+    std::FILE* f = helpOpenFile(path, notRegular);
     if (!f) {
-        std::fprintf(stderr, "quenlor-helpc: %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "quenlor-helpc: %s: %s\n", path,
+                     notRegular ? "not a regular file" : std::strerror(errno));
         return 1;
     }
     std::string report;
@@ -63,10 +71,28 @@ int compile(const char* sourcePath, const char* outputPath) {
         for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         return 1;
     }
-    // Write beside the target and rename, so a failed write leaves no half file.
-    const std::string temporary = std::string(outputPath) + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    bool ok = f != nullptr;
+    // The rename would put the help file in the source's place.
+    struct stat sourceFile {}, outputEntry {};
+    if (::stat(sourcePath, &sourceFile) == 0 && ::lstat(outputPath, &outputEntry) == 0 &&
+        sourceFile.st_dev == outputEntry.st_dev && sourceFile.st_ino == outputEntry.st_ino) {
+        std::fprintf(stderr, "quenlor-helpc: %s: is the source itself; name another output\n",
+                     outputPath);
+        return 1;
+    }
+    // Write beside the target under a fresh name and rename, so a failed write
+    // leaves no half file and a link planted under a known name is never
+    // followed.
+    std::string temporary = std::string(outputPath) + ".tmpXXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    bool ok = fd >= 0;
+    std::FILE* f = nullptr;
+    if (ok) {
+        // mkstemp makes it private; a help file is for everyone to read.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ok = ::fchmod(fd, 0666 & ~mask) == 0 && (f = ::fdopen(fd, "wb")) != nullptr;
+        if (!ok) ::close(fd);
+    }
     if (ok) {
         ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
         ok = std::fclose(f) == 0 && ok;
@@ -74,7 +100,7 @@ int compile(const char* sourcePath, const char* outputPath) {
     if (ok) ok = std::rename(temporary.c_str(), outputPath) == 0;
     if (!ok) {
         std::fprintf(stderr, "quenlor-helpc: %s: %s\n", outputPath, std::strerror(errno));
-        std::remove(temporary.c_str());
+        if (fd >= 0) std::remove(temporary.c_str());
         return 1;
     }
     return 0;
@@ -82,16 +108,25 @@ int compile(const char* sourcePath, const char* outputPath) {
 
 }  // namespace
 
+// What was printed but could not be written is a failure, not a success.
+int flushed(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "quenlor-helpc: standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usageText, stdout);
-        return 0;
+        return flushed(0);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("quenlor-helpc %s\n", QUENLOR_VERSION);
-        return 0;
+        return flushed(0);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return list(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return flushed(list(argv[2]));
     if (argc == 3 && argv[1][0] != '-') return compile(argv[1], argv[2]);
     return usage();
 }

@@ -266,9 +266,15 @@ int helpList(std::FILE* file, std::string_view fileName, std::string& report) {
     };
     std::vector<Row> rows;
     HelpIndexEntry entry;
-    HelpEntryRead read;
-    while ((read = helpReadEntry(file, entry)) == HelpEntryRead::Entry)
+    HelpEntryRead read = HelpEntryRead::Short;
+    // As the window reads it: the index ends where the first text starts, so
+    // a file of zeros is not listed entry by entry.
+    long firstText = size;
+    while (std::ftell(file) < firstText &&
+           (read = helpReadEntry(file, entry)) == HelpEntryRead::Entry) {
         rows.push_back({entry, std::ftell(file)});
+        if (entry.offset >= 0 && entry.offset < firstText) firstText = entry.offset;
+    }
 
     report += std::string(fileName) + ": " + std::to_string(rows.size()) + " categories\n";
     report += "number  name                           offset  pages\n";
@@ -295,7 +301,8 @@ int helpList(std::FILE* file, std::string_view fileName, std::string& report) {
             report += "        note: name used before; cross-references never reach this one\n";
         }
     }
-    if (read == HelpEntryRead::Short) report += "note: the index has no terminator (offset -1)\n";
+    if (read != HelpEntryRead::Terminator)
+        report += "note: the index has no terminator (offset -1)\n";
     for (int n = helpFirstFormCategory; n <= helpLastFormCategory; ++n) {
         if (!numbers.count(n))
             report += "note: no category " + std::to_string(n) + " for the form\n";

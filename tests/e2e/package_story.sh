@@ -14,15 +14,21 @@ export LC_ALL=C.UTF-8
 source=${QUENLOR_SOURCE:?QUENLOR_SOURCE must name the source tree}
 build=${QUENLOR_BUILD:?QUENLOR_BUILD must name the build directory}
 out=$(e2e_tmpdir)
-# Its own build directory beside the test build's, kept between runs.
-QUENLOR_BUILD=$build/package "$source/scripts/package.sh" "$out" >"$E2E_DIR/package.log" 2>&1 \
-    || { cat "$E2E_DIR/package.log"; e2e_fail "scripts/package.sh failed"; }
+# Its own build directory beside the test build's, kept between runs. The
+# date is one set by hand, later than every file of the tree.
+epoch=$(($(date +%s) + 86400))
+QUENLOR_BUILD=$build/package SOURCE_DATE_EPOCH=$epoch "$source/scripts/package.sh" "$out" \
+    >"$E2E_DIR/package.log" 2>&1 || { cat "$E2E_DIR/package.log"; e2e_fail "scripts/package.sh failed"; }
 debs=("$out"/quenlor-config_*_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || e2e_fail "no single package in the output: $(ls "$out")"
 deb=${debs[0]}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 e2e_expect_eq "package name" "$(basename "$deb")" \
     "quenlor-config_${version}-1_$(dpkg --print-architecture).deb"
+
+echo "== every file dated as asked, whatever its date in the tree"
+dates=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk '{ print $4, $5 }' | sort -u)
+e2e_expect_eq "the dates in the package" "$dates" "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')"
 
 echo "== the files, where Debian puts them"
 root=$(e2e_tmpdir)/root

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sizes a terminal window comes in: 80 x 24 shows screen rows 1 to 24,
 # 120 x 40 shows the screen centred, and a shrink to 60 x 20 shows a waiting
-# screen until the terminal is large again, then the whole screen as it was.
+# screen until the terminal is large again, then the whole screen as it was;
+# resized while suspended, it reads the size again when continued.
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
 
@@ -65,5 +66,39 @@ expect_form_at -1 0 1
 e2e_send Escape
 e2e_expect_status 0
 e2e_stty_same
+e2e_stop
+
+echo "== resized while suspended: placed for the new size once continued"
+# The erase character changed meanwhile is the one Backspace is, and stays.
+e2e_start -d "$dir" -e PS1='story$ ' "bash --norc --noprofile -i 2>/dev/tty"
+e2e_wait_for 'story$'
+e2e_type "$(e2e_editor R)"
+e2e_send Enter
+e2e_wait_for "Lock Port"
+kill -TSTP "$(e2e_child_pid)" || e2e_fail "no editor under the shell"
+e2e_wait_for "Stopped"
+e2e_resize 120x40
+e2e_type "fg"
+e2e_send Enter
+e2e_wait_for "Lock Port"
+expect_form_at 7 20 0
+e2e_wait_cursor "11 27 1"
+kill -TSTP "$(e2e_child_pid)" || e2e_fail "no editor under the shell"
+e2e_wait_for "Stopped"
+e2e_resize 60x20
+e2e_type "stty erase ^H"
+e2e_send Enter
+e2e_type "fg"
+e2e_send Enter
+e2e_wait_for "needs 80 x 24, this terminal is 60 x 20; enlarge it"
+e2e_resize 80x25
+e2e_wait_for "Lock Port"
+e2e_send End C-h  # the erase character: one letter goes, not the word
+e2e_wait_for "║   AT  "
+e2e_send Escape
+e2e_wait_for 'story$ fg'
+e2e_type "stty -a"
+e2e_send Enter
+e2e_wait_for "; erase = ^H;"
 fault_same_file "$dir"
 e2e_pass

@@ -189,6 +189,18 @@ TEST(HelpCompiler, ListsTheIndexAndWhatTheWindowCannotReach) {
     EXPECT_NE(report.find("no terminator"), std::string::npos);
     EXPECT_NE(report.find("no category 14 for the form"), std::string::npos);
 
+    // The index ends where the first text starts, as the window reads it: a
+    // text that happens to look like entries (or a file of zeros) is no index.
+    const int ghostAt = static_cast<int>(header.size()) + 36;
+    TempDirectory::write("RUN.HLP", header + helpEntry(2, "General", ghostAt) +
+                                        helpEntry(5, "Ghost", ghostAt) +
+                                        helpEntry(6, "Ghost two", ghostAt) + helpTerminator());
+    File run(std::fopen("RUN.HLP", "rb"));
+    ASSERT_EQ(helpList(run.get(), "RUN.HLP", report), 0);
+    EXPECT_NE(report.find("RUN.HLP: 1 categories\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Ghost"), std::string::npos) << report;
+    EXPECT_NE(report.find("no terminator"), std::string::npos) << report;
+
     TempDirectory::write("BAD.HLP", "not a help file\n");
     File bad(std::fopen("BAD.HLP", "rb"));
     EXPECT_EQ(helpList(bad.get(), "BAD.HLP", report), 1);
@@ -212,6 +224,37 @@ TEST(HelpCompiler, ProgramWritesOnlyAGoodFileAndSaysSoInItsExitCode) {
     EXPECT_EQ(run("--list good.txt"), 1);
     EXPECT_EQ(run("missing.txt X.HLP"), 1);
     EXPECT_EQ(run(""), 2);
+}
+
+// What the program cannot do is never reported as done: standard output
+// that cannot be written, an output that is the source itself, and a
+// planted link where the output is made.
+TEST(HelpCompiler, ProgramFailsRatherThanLoseOutputOrTheSource) {
+    TempDirectory dir;
+    const std::string source = formCategories();
+    TempDirectory::write("good.txt", source);
+    ASSERT_EQ(run("good.txt OUT.HLP"), 0);
+    for (const char* arguments : {"--help", "--version", "--list OUT.HLP"}) {
+        SCOPED_TRACE(arguments);
+        const int status = std::system((TEST_BINARY_DIR "/quenlor-helpc " +
+                                        std::string(arguments) + " >/dev/full 2>err").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(readWhole("err").find("standard output"), std::string::npos) << readWhole("err");
+    }
+    std::system(TEST_BINARY_DIR "/quenlor-helpc --list . 2>err");
+    EXPECT_NE(readWhole("err").find(".: not a regular file"), std::string::npos) << readWhole("err");
+
+    TempDirectory::write("victim", "kept\n");
+    std::filesystem::create_symlink("victim", "NEW.HLP.tmp");
+    EXPECT_EQ(run("good.txt NEW.HLP"), 0);
+    EXPECT_EQ(readWhole("victim"), "kept\n");
+    EXPECT_EQ(readWhole("NEW.HLP"), readWhole("OUT.HLP"));
+
+    std::filesystem::create_symlink("good.txt", "link.txt");
+    EXPECT_EQ(run("good.txt good.txt"), 1);
+    EXPECT_EQ(run("link.txt ./good.txt"), 1);
+    EXPECT_EQ(readWhole("good.txt"), source);
 }
 
 // What the program prints where: --help and --version on stdout with 0, a
