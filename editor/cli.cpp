@@ -297,6 +297,24 @@ int unknownOption(Output& o, std::string_view arg) {
     return o.usage("unknown option " + said(arg) + "; the options are " + std::string(optionNames));
 }
 
+// A known option in the wrong place: where it goes, not that it is unknown.
+int misplacedOption(Output& o, std::string_view arg) {
+    struct Place {
+        std::string_view option, where;
+    };
+    static constexpr Place places[] = {
+        {"-C", "comes first, as in: quenlor-config -C DIR --show"},
+        {"--json", "goes after --show or --set, as in: quenlor-config --show --json"},
+        {"--reveal", "goes after --show, as in: quenlor-config --show --reveal"},
+        {"--dry-run", "goes after --set, as in: quenlor-config --set NAME=VALUE... --dry-run"},
+        {"--help", "goes alone, as in: quenlor-config --help"},
+        {"--version", "goes alone, as in: quenlor-config --version"},
+    };
+    for (const Place& p : places)
+        if (arg == p.option) return o.usage("option " + said(arg) + " " + std::string(p.where));
+    return unknownOption(o, arg);
+}
+
 // Where -C led, for the commands that messages propose; empty without -C.
 std::string givenDirectory;
 
@@ -356,7 +374,7 @@ int runCommandLine(const std::vector<const char*>& args, std::string& out, std::
         return -1;
     }
     const std::string_view mode = args[1];
-    if (!isMode(mode)) return unknownOption(o, mode);
+    if (!isMode(mode)) return misplacedOption(o, mode);
 
     bool json = false, reveal = false, dryRun = false;
     std::vector<std::string_view> operands;
@@ -370,8 +388,9 @@ int runCommandLine(const std::vector<const char*>& args, std::string& out, std::
             reveal = reveal || arg == "--reveal";
             dryRun = dryRun || arg == "--dry-run";
         } else if (!arg.empty() && arg[0] == '-') {
-            return o.usage("option " + said(arg) + " does not go with " + std::string(mode) +
-                           "; the options are " + std::string(optionNames));
+            if (!isOption(arg)) return unknownOption(o, arg);
+            if (isMode(arg)) return o.usage("give one of --show, --get, --check and --set");
+            return misplacedOption(o, arg);
         } else {
             operands.push_back(arg);
         }

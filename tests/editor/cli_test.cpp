@@ -204,7 +204,13 @@ TEST_F(CommandLine, BadInputChangesNothing) {
          2,
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
          "--json, --reveal, --dry-run, --no-mouse, --help, --version\n"},
-        {{"--check", "--dry-run"}, 2, "does not go with --check"},
+        // A known option in the wrong place is told where it goes.
+        {{"--check", "--dry-run"}, 2, "option \"--dry-run\" goes after --set, as in:"},
+        {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --set"},
+        {{"--json", "--show"}, 2, "option \"--json\" goes after --show or --set"},
+        {{"--show", "-C", "host"}, 2, "option \"-C\" comes first"},
+        {{"--show", "--help"}, 2, "option \"--help\" goes alone"},
+        {{"--show", "--set", "rate=300"}, 2, "give one of --show, --get, --check and --set"},
         // After the editor's letters an option is no letter: the editor
         // would start, in this directory.
         {{"R", "-C", "host"},
