@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An operator sets the port, rate and modem string of a host with the
-# playbook in docs/ansible: the first run changes qlconfig to exactly those
-# settings, the second reports nothing changed and leaves the file alone.
+# playbook in docs/ansible: a run in check mode says it would change and
+# writes nothing, the first run changes qlconfig to exactly those settings,
+# the second reports nothing changed and leaves the file alone.
 # Real ansible-playbook, a local connection, offline.
 . "$(dirname "$0")/lib.sh"
 
@@ -24,11 +25,19 @@ play() {
         ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_CONFIG="$work/ansible.cfg" \
         ansible-playbook -i "$work/inventory.ini" -e "quenlor_config=$QUENLOR_BIN" \
         -e quenlor_port=COM1 -e quenlor_rate=9600 -e quenlor_modem_init=ATZ \
-        "$source/docs/ansible/playbook.yml" >"$work/play.log" 2>&1 </dev/null
+        "$@" "$source/docs/ansible/playbook.yml" >"$work/play.log" 2>&1 </dev/null
 }
 recap() {
     sed -n 's/^localhost *: *//p' "$work/play.log" | tr -s ' '
 }
+
+echo "== check mode: it would change, and nothing is written"
+play --check || { cat "$work/play.log"; e2e_fail "the run in check mode failed"; }
+case $(recap) in
+    "ok=1 changed=1 unreachable=0 failed=0 skipped=1"*) ;;
+    *) cat "$work/play.log"; e2e_fail "check mode: $(recap)" ;;
+esac
+cmp -s "$host/qlconfig" "$work/before" || e2e_fail "check mode changed qlconfig"
 
 echo "== first run: changed"
 play || { cat "$work/play.log"; e2e_fail "the first run failed"; }
