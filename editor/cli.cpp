@@ -97,9 +97,25 @@ Loaded load(Output& o, std::string_view whenMissing, std::string* fileText = nul
 
 // ---- --show, --get, --check ----
 
+// What is shown of an unsound file is what the editor would read from it,
+// defaults for lines it lacks included: a script must not take it for sound.
+void noteUnsound(Output& o, Loaded loaded, std::string_view text) {
+    if (loaded != Loaded::File) return;
+    const std::size_t problems = checkConfigText(text).size();
+    if (problems == 0) return;
+    o.err.append(program)
+        .append("qlconfig is not sound (")
+        .append(std::to_string(problems))
+        .append(problems == 1 ? " problem" : " problems")
+        .append("; --check lists them); shown as the editor reads it\n");
+}
+
 int show(Output& o, bool json, bool reveal) {
-    if (load(o, "these are the built-in defaults of a new configuration") == Loaded::Failed)
-        return 1;
+    std::string fileText;
+    const Loaded loaded =
+        load(o, "these are the built-in defaults of a new configuration", &fileText);
+    if (loaded == Loaded::Failed) return 1;
+    noteUnsound(o, loaded, fileText);
     if (json) {
         std::string text = "{";
         for (const Setting& s : settings()) {
@@ -115,7 +131,10 @@ int show(Output& o, bool json, bool reveal) {
 }
 
 int get(Output& o, const Setting& s) {
-    if (load(o, "this is the built-in default of a new configuration") == Loaded::Failed) return 1;
+    std::string text;
+    const Loaded loaded = load(o, "this is the built-in default of a new configuration", &text);
+    if (loaded == Loaded::Failed) return 1;
+    noteUnsound(o, loaded, text);
     o.out += shown(s, hostConfig, true) + "\n";
     return 0;
 }

@@ -96,7 +96,13 @@ TEST_F(CommandLine, ShowAndGetReadTheFile) {
     EXPECT_EQ(cli({"--get", "ring-method"}).out, "Long Ring\n");
     // Bytes a terminal would act on are shown as the form's glyphs.
     writeFile("qlconfig", dosLines({"AT\x1b[2J", "COM1:1200"}));
-    EXPECT_EQ(cli({"--get", "modem-init"}).out, "AT\xe2\x86\x90[2J\n");
+    r = cli({"--get", "modem-init"});
+    EXPECT_EQ(r.out, "AT\xe2\x86\x90[2J\n");
+    // Two lines and a control byte: shown, but never as if the file were sound.
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "quenlor-config: qlconfig is not sound (2 problems; --check lists them); shown as "
+              "the editor reads it\n");
 }
 
 TEST_F(CommandLine, SetMakesTheEditorsBytesAndThenChangesNothing) {
