@@ -266,7 +266,10 @@ class TerminalBackend final : public Backend {
                 if (code == key::Paste) keyEventPaste(decoder_.paste());
                 if (code != key::Mouse) return code;
                 MouseEvent event = decoder_.mouse();
-                if (!toScreenCell(event.row, event.column)) continue;
+                // A click in the margin of a larger terminal keeps its place
+                // off the screen: outside every window, so a pop-up takes it
+                // for Esc.
+                toScreenCell(event.row, event.column);
                 keyEventMouse(event);
                 return code;
             }
@@ -463,10 +466,9 @@ class TerminalBackend final : public Backend {
 
     // Terminal cell (from 0) -> screen cell; false outside the screen. The one
     // place where the screen's position on the terminal is applied.
-    bool toScreenCell(int& row, int& column) const {
+    void toScreenCell(int& row, int& column) const {
         row -= writer_.where().top;
         column -= writer_.where().left;
-        return row >= 0 && row < screenRows && column >= 0 && column < screenColumns;
     }
 
     // At start: waits for the terminal to grow; false when the user quits.

@@ -113,6 +113,17 @@ click $((15 + 7)) $((42 + 20))  # the dial field
 e2e_wait_for "│ Tone   │"
 click $((17 + 7)) $((43 + 20))  # Tone
 e2e_wait_for "dialing system: Tone"
+# A click in the margin is outside the list too: Esc. With no pop-up it is
+# nothing, and the form goes on.
+click $((15 + 7)) $((42 + 20))
+e2e_wait_for "│ Tone   │"
+click 2 5
+e2e_wait_gone "│ Tone   │"
+click 39 119
+click $((15 + 7)) $((42 + 20))
+e2e_wait_for "│ Tone   │"
+e2e_send Escape
+e2e_wait_gone "│ Tone   │"
 e2e_send Escape
 e2e_expect_status 0
 e2e_start -s 80x24 -d "$dir" "$(e2e_editor R)"
