@@ -40,6 +40,10 @@ wanted=(usr/bin/quenlor-config usr/bin/quenlor-helpc
         "$doc/README.md" "$doc/copyright" "$doc/changelog.Debian.gz"
         usr/share/bash-completion/completions/quenlor-config)
 [ -d "$source/docs/ansible" ] && wanted+=("$doc/examples/ansible")
+# Every picture the README shows, where its link points.
+for picture in $(grep -o '](docs/[^)]*)' "$root/$doc/README.md" | sed 's/^](//; s/)$//'); do
+    wanted+=("$doc/$picture")
+done
 for f in "${wanted[@]}"; do
     [ -e "$root/$f" ] || e2e_fail "not in the package: /$f"
 done
