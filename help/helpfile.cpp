@@ -80,19 +80,32 @@ long fileSize(std::FILE* file) {
 template <typename Match>
 bool lookup(std::FILE* file, long& start, Match match) {
     if (!helpReadHeader(file)) return false;
-    long firstText = fileSize(file);
-    HelpIndexEntry entry;
-    while (std::ftell(file) < firstText && helpReadEntry(file, entry) == HelpEntryRead::Entry) {
-        if (entry.offset >= 0 && entry.offset < firstText) firstText = entry.offset;
-        if (!match(entry)) continue;
-        if (entry.offset < 0 || std::fseek(file, entry.offset, SEEK_SET) != 0) return false;
-        start = entry.offset;
-        return true;
-    }
-    return false;
+    long found = -1;
+    bool matched = false;
+    helpReadIndex(file, [&](const HelpIndexEntry& entry) {
+        matched = match(entry);
+        found = entry.offset;
+        return !matched;
+    });
+    if (!matched || found < 0 || std::fseek(file, found, SEEK_SET) != 0) return false;
+    start = found;
+    return true;
 }
 
 }  // namespace
+
+HelpEntryRead helpReadIndex(std::FILE* file,
+                            const std::function<bool(const HelpIndexEntry&)>& visit) {
+    long firstText = fileSize(file);
+    HelpEntryRead read = HelpEntryRead::Short;
+    HelpIndexEntry entry;
+    while (std::ftell(file) < firstText &&
+           (read = helpReadEntry(file, entry)) == HelpEntryRead::Entry) {
+        if (entry.offset >= 0 && entry.offset < firstText) firstText = entry.offset;
+        if (!visit(entry)) break;
+    }
+    return read;
+}
 
 bool helpLookupNumber(std::FILE* file, std::int16_t number, long& start) {
     return lookup(file, start, [number](const HelpIndexEntry& e) { return e.number == number; });

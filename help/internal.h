@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 inline constexpr int helpLineMax = 79;  // bytes in one piece of a line
@@ -41,6 +42,12 @@ enum class HelpEntryRead { Entry, Terminator, Short };
 bool helpReadHeader(std::FILE* file);
 // The next 36-byte index entry.
 HelpEntryRead helpReadEntry(std::FILE* file, HelpIndexEntry& entry);
+// After the header: reads the index entries, each given to visit, which
+// returns false to stop there. The texts follow the index, so reading stops
+// too at the lowest text offset met and at the file's end. Returns how the
+// last read ended (Short when none was read).
+HelpEntryRead helpReadIndex(std::FILE* file,
+                            const std::function<bool(const HelpIndexEntry&)>& visit);
 
 // Lookups read the index from the start of the file. On success the file
 // stands at the category's text and start holds its offset. An entry whose

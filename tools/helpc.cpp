@@ -106,8 +106,6 @@ int compile(const char* sourcePath, const char* outputPath) {
     return 0;
 }
 
-}  // namespace
-
 // What was printed but could not be written is a failure, not a success.
 int flushed(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -116,6 +114,8 @@ int flushed(int status) {
     }
     return status;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -265,16 +265,11 @@ int helpList(std::FILE* file, std::string_view fileName, std::string& report) {
         long next;  // file position after the entry
     };
     std::vector<Row> rows;
-    HelpIndexEntry entry;
-    HelpEntryRead read = HelpEntryRead::Short;
-    // As the window reads it: the index ends where the first text starts, so
-    // a file of zeros is not listed entry by entry.
-    long firstText = size;
-    while (std::ftell(file) < firstText &&
-           (read = helpReadEntry(file, entry)) == HelpEntryRead::Entry) {
+    // As the window reads it, so a file of zeros is not listed entry by entry.
+    const HelpEntryRead read = helpReadIndex(file, [&](const HelpIndexEntry& entry) {
         rows.push_back({entry, std::ftell(file)});
-        if (entry.offset >= 0 && entry.offset < firstText) firstText = entry.offset;
-    }
+        return true;
+    });
 
     report += std::string(fileName) + ": " + std::to_string(rows.size()) + " categories\n";
     report += "number  name                           offset  pages\n";
