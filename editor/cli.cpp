@@ -307,9 +307,27 @@ bool isMode(std::string_view arg) {
     return arg == "--show" || arg == "--get" || arg == "--check" || arg == "--set";
 }
 
+// The options besides the modes, and where each goes.
+struct OptionPlace {
+    std::string_view option, where;
+};
+constexpr OptionPlace optionPlaces[] = {
+    {"-C", "comes first, as in: quenlor-config -C DIR --show"},
+    {"--json", "goes after --show or --set, as in: quenlor-config --show --json"},
+    {"--reveal", "goes after --show, as in: quenlor-config --show --reveal"},
+    {"--dry-run", "goes after --set, as in: quenlor-config --set NAME=VALUE... --dry-run"},
+    {"--help", "goes alone, as in: quenlor-config --help"},
+    {"--version", "goes alone, as in: quenlor-config --version"},
+};
+
+const OptionPlace* optionPlace(std::string_view arg) {
+    for (const OptionPlace& p : optionPlaces)
+        if (arg == p.option) return &p;
+    return nullptr;
+}
+
 bool isOption(std::string_view arg) {
-    return isMode(arg) || arg == "-C" || arg == "--json" || arg == "--reveal" ||
-           arg == "--dry-run" || arg == "--help" || arg == "--version";
+    return isMode(arg) || optionPlace(arg) != nullptr;
 }
 
 int unknownOption(Output& o, std::string_view arg) {
@@ -318,20 +336,9 @@ int unknownOption(Output& o, std::string_view arg) {
 
 // A known option in the wrong place: where it goes, not that it is unknown.
 int misplacedOption(Output& o, std::string_view arg) {
-    struct Place {
-        std::string_view option, where;
-    };
-    static constexpr Place places[] = {
-        {"-C", "comes first, as in: quenlor-config -C DIR --show"},
-        {"--json", "goes after --show or --set, as in: quenlor-config --show --json"},
-        {"--reveal", "goes after --show, as in: quenlor-config --show --reveal"},
-        {"--dry-run", "goes after --set, as in: quenlor-config --set NAME=VALUE... --dry-run"},
-        {"--help", "goes alone, as in: quenlor-config --help"},
-        {"--version", "goes alone, as in: quenlor-config --version"},
-    };
-    for (const Place& p : places)
-        if (arg == p.option) return o.usage("option " + said(arg) + " " + std::string(p.where));
-    return unknownOption(o, arg);
+    const OptionPlace* p = optionPlace(arg);
+    if (p == nullptr) return unknownOption(o, arg);
+    return o.usage("option " + said(arg) + " " + std::string(p->where));
 }
 
 // Where -C led, for the commands that messages propose; empty without -C.
