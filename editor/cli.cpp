@@ -2,6 +2,8 @@
 // through the same rules, reader and writer as the form.
 #include "editor/cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -26,7 +28,8 @@ namespace {
 constexpr std::string_view program = "quenlor-config: ";
 constexpr std::string_view mask = "********";
 constexpr std::string_view optionNames =
-    "-C DIR, --show, --get, --check, --set, --json, --reveal, --dry-run, --no-mouse, --help, "
+    "-C DIR, --show, --get, --check, --set, --set-from, --json, --reveal, --dry-run, --no-mouse, "
+    "--help, "
     "--version";
 
 struct Output {
@@ -181,7 +184,8 @@ std::string_view pictureWants(char pictureChar) {
 // The field's content after the value is typed into it as the form would
 // take it, or why it is refused.
 std::string typed(const Setting& s, std::string_view value, std::string& content) {
-    const std::string quoted = said(value);
+    // A refused secret is never echoed, not even to the one who typed it.
+    const std::string quoted = s.secret ? "the value" : said(value);
     std::string text(value);
     if (s.choices != nullptr) {
         const int choice = findChoice(s, value);
@@ -304,7 +308,8 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
 // ---- the arguments ----
 
 bool isMode(std::string_view arg) {
-    return arg == "--show" || arg == "--get" || arg == "--check" || arg == "--set";
+    return arg == "--show" || arg == "--get" || arg == "--check" || arg == "--set" ||
+           arg == "--set-from";
 }
 
 // The options besides the modes, and where each goes.
@@ -316,6 +321,7 @@ constexpr OptionPlace optionPlaces[] = {
     {"--json", "goes after --show or --set, as in: quenlor-config --show --json"},
     {"--reveal", "goes after --show, as in: quenlor-config --show --reveal"},
     {"--dry-run", "goes after --set, as in: quenlor-config --set NAME=VALUE... --dry-run"},
+    {"--set-from", "goes first or after --set, as in: quenlor-config --set-from FILE"},
     {"--help", "goes alone, as in: quenlor-config --help"},
     {"--version", "goes alone, as in: quenlor-config --version"},
 };
@@ -343,6 +349,67 @@ int misplacedOption(Output& o, std::string_view arg) {
 
 // Where -C led, for the commands that messages propose; empty without -C.
 std::string givenDirectory;
+
+// More than any settings file holds: a larger input is no list of settings.
+constexpr std::size_t maxSetFromBytes = 64 * 1024;
+
+// The bytes of FILE, or of standard input for "-"; false with the reason.
+bool readSetFrom(std::string_view name, std::string& text, std::string& reason) {
+    const bool standardInput = name == "-";
+    const int fd =
+        standardInput ? 0 : open(std::string(name).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = true;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+        ok = false;
+    }
+    char chunk[8192];
+    while (ok && text.size() <= maxSetFromBytes) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = std::strerror(errno);
+            ok = false;
+        }
+        if (got <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (ok && text.size() > maxSetFromBytes) {
+        reason = "over 64 KiB; it holds one NAME=VALUE a line";
+        ok = false;
+    }
+    if (!standardInput) close(fd);
+    return ok;
+}
+
+// One NAME=VALUE a line; blank lines and lines beginning with # are skipped,
+// a CR before the line feed is dropped. A line is never echoed: it may be
+// the password given without its name.
+int takeSetFrom(Output& o, std::string_view name, std::vector<std::string>& operands) {
+    const std::string shownName = name == "-" ? "standard input" : printableText(name);
+    std::string text, reason;
+    if (!readSetFrom(name, text, reason))
+        return o.usage("cannot read " + shownName + ": " + reason);
+    std::size_t start = 0;
+    for (int line = 1; start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view entry(text.data() + start, end - start);
+        start = end + 1;
+        if (!entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
+        if (entry.find_first_not_of(" \t") == std::string_view::npos || entry[0] == '#') continue;
+        if (entry.find('=') == std::string_view::npos)
+            return o.usage(shownName + ":" + std::to_string(line) +
+                           ": no \"=\"; --set-from takes one NAME=VALUE a line");
+        operands.emplace_back(entry);
+    }
+    return -1;
+}
 
 // A word a POSIX shell reads back as it stands, and never a control byte.
 std::string shellWord(std::string_view text) {
@@ -399,13 +466,28 @@ int runCommandLine(const std::vector<const char*>& args, std::string& out, std::
         }
         return -1;
     }
-    const std::string_view mode = args[1];
+    std::string_view mode = args[1];
     if (!isMode(mode)) return misplacedOption(o, mode);
 
     bool json = false, reveal = false, dryRun = false;
     std::vector<std::string_view> operands;
-    for (std::size_t i = 2; i < args.size(); ++i) {
+    // The assignments read by --set-from, kept alive for operands.
+    std::vector<std::string> fromFile;
+    const char* setFrom = nullptr;
+    std::size_t first = 2;
+    if (mode == "--set-from") {
+        mode = "--set";
+        first = 1;
+    }
+    for (std::size_t i = first; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        if (arg == "--set-from" && mode == "--set") {
+            if (i + 1 >= args.size())
+                return o.usage("--set-from needs a file name, or - for standard input");
+            if (setFrom != nullptr) return o.usage("--set-from is given twice; give it once");
+            setFrom = args[++i];
+            continue;
+        }
         const bool allowed = (arg == "--json" && mode != "--get" && mode != "--check") ||
                              (arg == "--reveal" && mode == "--show") ||
                              (arg == "--dry-run" && mode == "--set");
@@ -415,7 +497,8 @@ int runCommandLine(const std::vector<const char*>& args, std::string& out, std::
             dryRun = dryRun || arg == "--dry-run";
         } else if (!arg.empty() && arg[0] == '-') {
             if (!isOption(arg)) return unknownOption(o, arg);
-            if (isMode(arg)) return o.usage("give one of --show, --get, --check and --set");
+            if (isMode(arg) && arg != "--set-from")
+                return o.usage("give one of --show, --get, --check and --set");
             return misplacedOption(o, arg);
         } else {
             operands.push_back(arg);
@@ -434,6 +517,10 @@ int runCommandLine(const std::vector<const char*>& args, std::string& out, std::
         return s == nullptr ? unknownSetting(o, operands[0]) : get(o, *s);
     }
 
+    if (setFrom != nullptr) {
+        if (const int status = takeSetFrom(o, setFrom, fromFile); status >= 0) return status;
+        operands.insert(operands.end(), fromFile.begin(), fromFile.end());
+    }
     if (operands.empty())
         return o.usage("--set needs NAME=VALUE; the settings are " + settingNames());
     std::vector<Assignment> assignments;

@@ -36,6 +36,21 @@ ql -C "$host" --get ring-method; status=$?
 e2e_expect_eq "--get" "$(cat "$out")" "Long Ring"
 cp "$host/qlconfig" "$E2E_DIR/good"
 
+echo "== the password from standard input, never on the command line"
+printf '# from the vault\r\npassword=Vault7\r\n\nrate=2400\n' \
+    | timeout 10 setsid "$QUENLOR_BIN" -C "$host" --set-from - --json >"$out" 2>"$err"; status=$?
+expect_status 0 "--set-from -"
+grep -q '"password": {"old": "\*\*\*\*\*\*\*\*", "new": "\*\*\*\*\*\*\*\*"}' "$out" \
+    || e2e_fail "--set-from - printed: $(cat "$out")"
+ql -C "$host" --get password
+e2e_expect_eq "password set from stdin" "$(cat "$out")" "VAULT7"
+echo 'password=two words' | timeout 10 setsid "$QUENLOR_BIN" -C "$host" --set-from - >"$out" 2>"$err"; status=$?
+expect_status 1 "a refused password"
+one_line "a refused password"
+! grep -q "two words" "$err" || e2e_fail "the refused password was echoed: $(cat "$err")"
+ql -C "$host" --set rate=9600
+cp "$host/qlconfig" "$E2E_DIR/good"
+
 echo "== two scripts at once: neither change is lost"
 for i in 1 2 3 4 5 6 7 8 9 10; do
     ql -C "$host" --set rate=1200 program= || e2e_fail "resetting: $(cat "$err")"

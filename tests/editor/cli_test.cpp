@@ -209,6 +209,7 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--shw"},
          2,
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
+         "--set-from, "
          "--json, --reveal, --dry-run, --no-mouse, --help, --version\n"},
         // A known option in the wrong place is told where it goes.
         {{"--check", "--dry-run"}, 2, "option \"--dry-run\" goes after --set, as in:"},
@@ -237,7 +238,11 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--set", "port=com5"}, 1, "port: \"com5\" is not one of COM1:, COM2:, COM3:, COM4:"},
         {{"--set", "ring-count=x"}, 1, "ring-count: \"x\": character 1 is not a digit 0 to 9"},
         {{"--set", "irq=a"}, 1, "irq: \"a\": character 1 is not a digit 0 to 9"},
-        {{"--set", "password=two words"}, 1, "password: \"two words\" has a blank inside"},
+        // A refused secret is never echoed.
+        {{"--set", "password=two words"}, 1, "password: the value has a blank inside"},
+        {{"--set", "password=abcdefghijklmnopqrstu"},
+         1,
+         "password: the value is 21 characters, at most 20"},
         {{"--set", "modem-init=AT Z"}, 1, "modem-init: \"AT Z\" has a blank inside"},
         {{"--set", "answer-text=Hi\x1b[2J"},
          1,
@@ -258,6 +263,62 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("quenlor-config: ", 0), 0u) << r.err;
         EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));
+        for (const std::string_view arg : c.args) {
+            if (arg.rfind("password=", 0) == 0) {
+                EXPECT_EQ(r.err.find(arg.substr(9)), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
+TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
+    writeFile("qlconfig", golden("com1_2400"));
+    // Comments, blank lines and DOS line ends, beside --set's own assignments.
+    writeFile("values", "# fleet defaults\r\nrate=9600\r\n\r\n  \npassword=other\ndialing=pulse");
+    Result r = cli({"--set", "ring-count=3", "ring-method=long ring", "--set-from", "values"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "rate: 2400 -> 9600\npassword: ******** -> ********\nring-method: Regular -> Long "
+              "Ring\nring-count: 0 -> 3\ndialing: Tone -> Pulse\n");
+    EXPECT_EQ(cli({"--get", "password"}).out, "OTHER\n");
+    EXPECT_EQ(cli({"--set-from", "values", "--json"}).out,
+              "{\"changed\": false, \"changes\": {}}\n");
+
+    struct Bad {
+        std::vector<const char*> args;
+        const char* file;
+        int status;
+        const char* says;
+    };
+    const Bad cases[] = {
+        {{"--set-from", "values", "rate=300"}, "rate=1200\n", 2, "rate is given twice"},
+        // A line without "=" may be a password alone: never echoed.
+        {{"--set-from", "values"},
+         "rate=300\nhunter2\n",
+         2,
+         "values:2: no \"=\"; --set-from takes one NAME=VALUE a line\n"},
+        {{"--set-from", "values"}, "colour=blue\n", 2, "unknown setting \"colour\""},
+        {{"--set-from", "none"}, "", 2, "cannot read none: No such file or directory\n"},
+        {{"--set-from", "."}, "", 2, "cannot read .: Is a directory\n"},
+        {{"--set-from"}, "", 2, "--set-from needs a file name, or - for standard input\n"},
+        {{"--set-from", "values", "--set-from", "values"}, "rate=300\n", 2, "given twice"},
+        {{"--set-from", "values"}, "", 2, "--set needs NAME=VALUE"},
+        {{"--show", "--set-from", "values"}, "rate=300\n", 2, "option \"--set-from\" goes first"},
+        {{"--set-from", "values"},
+         "password=two words\nrate=300\n",
+         1,
+         "password: the value has a blank inside"},
+    };
+    const std::string before = readFile("qlconfig");
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile("values", c.file);
+        r = cli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("two words"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile("qlconfig"), before);
     }
 }
 
