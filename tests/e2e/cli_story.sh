@@ -125,11 +125,23 @@ if [ "$(id -u)" -eq 0 ]; then
             "$QUENLOR_BIN" -C "$locked" --show </dev/null >"$out" 2>"$err"; status=$?
         expect_status 1 "an unreadable qlconfig"
         one_line "an unreadable qlconfig"
-        grep -q "cannot read qlconfig: Permission denied" "$err" || e2e_fail "unreadable: $(cat "$err")"
+        grep -qF "cannot read $locked/qlconfig: Permission denied" "$err" || e2e_fail "unreadable: $(cat "$err")"
     else
         echo "(the build is not reachable by an unprivileged user: unwritable directory left to the config tests)"
     fi
 fi
+
+echo "== the completion: values in any case, each name once"
+complete_words() {
+    bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quenlor_config
+             printf "%s\n" "${COMPREPLY[@]}"' _ "$QUENLOR_SOURCE/docs/bash-completion/quenlor-config" "$@" \
+        | sort | tr '\n' ' '
+}
+e2e_expect_eq "port=c" "$(complete_words quenlor-config --set port = c)" "COM1 COM2 COM3 COM4 "
+e2e_expect_eq "true-ring=y" "$(complete_words quenlor-config --set true-ring = y)" "Yes "
+e2e_expect_eq "a name given" "$(complete_words quenlor-config --set ring-count = 3 ring)" "ring-method= "
+e2e_expect_eq "after --set-from" \
+    "$(complete_words quenlor-config --set-from - program = x pro)" "program-2= "
 
 echo "== the operator opens the same host's form with -C"
 cp "$E2E_DIR/good" "$host/qlconfig"
