@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "editor/options.h"
 #include "session.h"
 
@@ -555,6 +558,46 @@ TEST(InfoOption, HelpAndVersionOnlyAsFirstArgument) {
     const std::string usage = usageText();
     for (const char* word : {"Usage:", " R ", " S ", "qlconfig", "CONFIG.HLP", "Exit"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
+}
+
+// The completion and the manual offer exactly what the program takes.
+TEST_F(CommandLine, CompletionAndManualNameTheTablesOptionsAndSettings) {
+    std::set<std::string> options;
+    for (const Option& o : ::options()) options.emplace(o.name);
+    std::vector<std::string> names;
+    for (const Setting& s : settings()) names.emplace_back(s.name);
+    const auto words = [](const std::string& text, const std::regex& word) {
+        std::vector<std::string> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), word);
+             it != std::sregex_iterator(); ++it)
+            found.push_back(it->str(1));
+        return found;
+    };
+    const auto quoted = [&](const std::string& text, const std::string& variable) {
+        const std::size_t start = text.find(variable + "=\"");
+        EXPECT_NE(start, std::string::npos) << variable;
+        const std::size_t from = start + variable.size() + 2;
+        return words(text.substr(from, text.find('"', from) - from), std::regex("(\\S+)"));
+    };
+
+    const std::string completion =
+        readFile(std::string(TEST_SOURCE_DIR) + "/../docs/bash-completion/quenlor-config");
+    const std::vector<std::string> completed = quoted(completion, "options");
+    EXPECT_EQ(std::set<std::string>(completed.begin(), completed.end()), options);
+    EXPECT_EQ(quoted(completion, "names"), names);
+
+    // Roff writes a minus as \-.
+    std::string manual = readFile(std::string(TEST_SOURCE_DIR) + "/../docs/man/quenlor-config.1");
+    manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
+    const std::vector<std::string> named = words(manual, std::regex("(-C\\b|--[a-z][a-z-]*)"));
+    EXPECT_EQ(std::set<std::string>(named.begin(), named.end()), options);
+    const std::size_t list = manual.find("The settings are named");
+    ASSERT_NE(list, std::string::npos);
+    std::vector<std::string> listed =
+        words(manual.substr(list + 22, manual.find("in the order", list) - list - 22),
+              std::regex("([a-z][a-z0-9-]*)"));
+    std::erase(listed, "and");
+    EXPECT_EQ(listed, names);
 }
 
 }  // namespace
