@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -566,18 +566,25 @@ TEST_F(CommandLine, CompletionAndManualNameTheTablesOptionsAndSettings) {
     for (const Option& o : ::options()) options.emplace(o.name);
     std::vector<std::string> names;
     for (const Setting& s : settings()) names.emplace_back(s.name);
-    const auto words = [](const std::string& text, const std::regex& word) {
+    // The words of letters, digits and minus signs, as options and names are.
+    const auto words = [](std::string_view text) {
         std::vector<std::string> found;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), word);
-             it != std::sregex_iterator(); ++it)
-            found.push_back(it->str(1));
+        std::string word;
+        for (const char c : std::string(text) + " ") {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-') {
+                word += c;
+            } else if (!word.empty()) {
+                found.push_back(word);
+                word.clear();
+            }
+        }
         return found;
     };
     const auto quoted = [&](const std::string& text, const std::string& variable) {
         const std::size_t start = text.find(variable + "=\"");
         EXPECT_NE(start, std::string::npos) << variable;
         const std::size_t from = start + variable.size() + 2;
-        return words(text.substr(from, text.find('"', from) - from), std::regex("(\\S+)"));
+        return words(std::string_view(text).substr(from, text.find('"', from) - from));
     };
 
     const std::string completion =
@@ -588,15 +595,20 @@ TEST_F(CommandLine, CompletionAndManualNameTheTablesOptionsAndSettings) {
 
     // Roff writes a minus as \-.
     std::string manual = readFile(std::string(TEST_SOURCE_DIR) + "/../docs/man/quenlor-config.1");
-    manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
-    const std::vector<std::string> named = words(manual, std::regex("(-C\\b|--[a-z][a-z-]*)"));
-    EXPECT_EQ(std::set<std::string>(named.begin(), named.end()), options);
+    for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
+    std::set<std::string> named;
+    for (const std::string& w : words(manual)) {
+        if (w == "-C" || (w.size() > 2 && w.rfind("--", 0) == 0 && std::islower(w[2]) != 0))
+            named.insert(w);
+    }
+    EXPECT_EQ(named, options);
     const std::size_t list = manual.find("The settings are named");
     ASSERT_NE(list, std::string::npos);
-    std::vector<std::string> listed =
-        words(manual.substr(list + 22, manual.find("in the order", list) - list - 22),
-              std::regex("([a-z][a-z0-9-]*)"));
-    std::erase(listed, "and");
+    std::vector<std::string> listed;
+    for (const std::string& w :
+         words(manual.substr(list + 22, manual.find("in the order", list) - list - 22))) {
+        if (std::islower(w[0]) != 0 && w != "and") listed.push_back(w);
+    }
     EXPECT_EQ(listed, names);
 }
 
