@@ -26,8 +26,8 @@ namespace {
 constexpr std::string_view program = "quenlor-config: ";
 constexpr std::string_view mask = "********";
 constexpr std::string_view optionNames =
-    "-C DIR, --show, --get, --check, --set, --json, --reveal, --dry-run, --no-mouse, --help, "
-    "--version";
+    "-C DIR, --show, --get, --check, --set, --json, --reveal, --dry-run, --no-mouse, "
+    "--screen-reader, --no-screen-reader, --help, --version";
 
 struct Output {
     std::string& out;

@@ -23,8 +23,10 @@ int runInfoOption(int argc, const char* const* argv);
 // configured with when the program's place cannot be read.
 std::string installedHelpFile();
 
-// Removes every "--no-mouse" from the arguments, wherever it stands, and
-// turns mouse reporting off if there was one. Returns the new argc.
+// Removes every "--no-mouse", "--screen-reader" and "--no-screen-reader"
+// from the arguments, wherever it stands: the first turns mouse reporting
+// off, the others choose the screen-reader mode (the last one counts).
+// Returns the new argc.
 int takeMouseOption(int argc, char** argv);
 
 // The F10 binding: requests saving; the binding passes Esc on.

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* usageText =
-    "Usage: quenlor-config [-C DIR] [--no-mouse] [R|N [S]]\n"
+    "Usage: quenlor-config [-C DIR] [--no-mouse] [--screen-reader] [R|N [S]]\n"
     "       quenlor-config [-C DIR] --show [--json] [--reveal]\n"
     "       quenlor-config [-C DIR] --get NAME\n"
     "       quenlor-config [-C DIR] --check\n"
@@ -34,6 +34,9 @@ constexpr const char* usageText =
     "  S      second argument: write every screen cell through at once\n"
     "  --no-mouse  leave the terminal's mouse to the terminal (also with\n"
     "         QUENLOR_MOUSE=0 in the environment)\n"
+    "  --screen-reader  for a screen reader or braille display: the cursor\n"
+    "         shown on what has the focus, no line drawing, no shadows (also\n"
+    "         with QUENLOR_SCREEN_READER=1; --no-screen-reader turns it off)\n"
     "\n"
     "Without the screen (no terminal needed):\n"
     "  -C DIR      work in DIR: its qlconfig and CONFIG.HLP (the editor too)\n"
@@ -93,6 +96,7 @@ void showMissingFileNotice() {
     windowCenter(1, 0x4F, "Cannot find the file QLCONFIG.");
     windowCenter(3, 0x4F, "Will create from your input.");
     windowCenter(6, 0x47, "Press a key to continue ...");
+    windowFocusRow(1);
     readKeyPress();
     windowClose();
     setDefaultModemInit();
@@ -118,6 +122,7 @@ void showMessage(const char* first, const std::string& second, const char* third
     const std::size_t rest = cut < second.size() && second[cut] == ' ' ? cut + 1 : cut;
     if (rest < second.size()) windowCenter(4, 0x4F, second.substr(rest, 67).c_str());
     windowCenter(6, 0x47, third);
+    windowFocusRow(1);
     discardTypeahead();
     readKeyPress();
     windowClose();
@@ -177,6 +182,14 @@ int takeMouseOption(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && argv[i] != nullptr && std::strcmp(argv[i], "--no-mouse") == 0) {
             useMouse = false;
+            continue;
+        }
+        if (i > 0 && argv[i] != nullptr && std::strcmp(argv[i], "--screen-reader") == 0) {
+            screenReaderChoice = ScreenReaderChoice::On;
+            continue;
+        }
+        if (i > 0 && argv[i] != nullptr && std::strcmp(argv[i], "--no-screen-reader") == 0) {
+            screenReaderChoice = ScreenReaderChoice::Off;
             continue;
         }
         argv[kept++] = argv[i];
@@ -267,6 +280,7 @@ int runEditor(int argc, const char* const* argv) {
         }
 
         windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
+        windowFocusAt(19, 16);
         if (lock->ok() && writeConfigFile() == 0) break;
         writeFailed = true;
         showMessage("QLCONFIG was not written; the old file is kept.", configFileError(),

@@ -209,7 +209,8 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--shw"},
          2,
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
-         "--json, --reveal, --dry-run, --no-mouse, --help, --version\n"},
+         "--json, --reveal, --dry-run, --no-mouse, --screen-reader, --no-screen-reader, --help, "
+         "--version\n"},
         // A known option in the wrong place is told where it goes.
         {{"--check", "--dry-run"}, 2, "option \"--dry-run\" goes after --set, as in:"},
         {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --set"},
