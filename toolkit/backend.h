@@ -9,7 +9,7 @@
 enum class CursorShape { Hidden, Normal, Block };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Takes the terminal; 0, or 1 after saying why on stderr.
@@ -24,6 +24,9 @@ public:
     // Shows one cell at once (BIOS output).
     virtual void showCell(int row, int column, Cell cell) = 0;
     virtual void placeCursor(int row, int column, CursorShape shape) = 0;
+    // What the terminal shows is no longer known (Ctrl-L): the next update
+    // draws the whole screen again.
+    virtual void redraw() = 0;
 
     // Waits for the next keyboard key.
     virtual KeyCode waitKey() = 0;

@@ -30,6 +30,7 @@ std::deque<KeyCode> typedAhead;
 unsigned delayed = 0;
 int shows = 0;
 int cellWrites = 0;
+int redraws = 0;
 
 class HeadlessBackend final : public Backend {
   public:
@@ -41,6 +42,7 @@ class HeadlessBackend final : public Backend {
     void show(const CellBuffer&) override { ++shows; }
     void showCell(int, int, Cell) override { ++cellWrites; }
     void placeCursor(int, int, CursorShape) override {}
+    void redraw() override { ++redraws; }
 
     KeyCode waitKey() override {
         if (!typedAhead.empty()) {
@@ -87,6 +89,7 @@ void headlessStart(bool monochrome) {
     delayed = 0;
     shows = 0;
     cellWrites = 0;
+    redraws = 0;
     videoReset();
     screenReset();
     windowsReset();
@@ -204,4 +207,7 @@ int headlessShows() {
 }
 int headlessCellWrites() {
     return cellWrites;
+}
+int headlessRedraws() {
+    return redraws;
 }

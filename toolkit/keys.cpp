@@ -134,7 +134,15 @@ KeyCode readKey() {
         // The cursor first: the backend sends it with the cells, in one write.
         cursorShow();
         screenFlush();
-        const KeyCode code = keyPressed(backend->waitKey());
+        const KeyCode typed = backend->waitKey();
+        // Ctrl-L draws the screen again, as full-screen programs do for one
+        // garbled by line noise, in whatever window reads; no one reads it.
+        if (typed == keyCtrl('L')) {
+            backend->redraw();
+            screenMarkPending();
+            continue;
+        }
+        const KeyCode code = keyPressed(typed);
         if (code != key::None) return code;
     }
 }

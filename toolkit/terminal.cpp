@@ -258,6 +258,12 @@ class TerminalBackend final : public Backend {
         dirty_ = true;
     }
 
+    void redraw() override {
+        writer_.invalidate();
+        needsWhole_ = true;
+        dirty_ = true;
+    }
+
     KeyCode waitKey() override {
         for (;;) {
             serviceSignals();
