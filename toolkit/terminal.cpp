@@ -97,6 +97,18 @@ TerminalCaps capsFromTerminfo(bool utf8, bool monochrome) {
     caps.forward = parameterised<int>("cuf");
     caps.repeat = parameterised<char, int>("rep");
     caps.cursorStyle = parameterised<int>("Ss");
+    // Synchronized output where terminfo offers it, or QUENLOR_SYNC says
+    // the terminal has it (1) or not (0).
+    const char* sync = std::getenv("QUENLOR_SYNC");
+    if (sync != nullptr && std::strcmp(sync, "1") == 0) {
+        caps.syncBegin = "\x1b[?2026h";
+        caps.syncEnd = "\x1b[?2026l";
+    } else if (!(sync != nullptr && std::strcmp(sync, "0") == 0)) {
+        if (const auto update = parameterised<int>("Sync")) {
+            caps.syncBegin = update(1);
+            caps.syncEnd = update(2);
+        }
+    }
     caps.monochrome = monochrome;
     if (!monochrome) {
         caps.foreground = parameterised<int>("setaf");
@@ -452,7 +464,7 @@ class TerminalBackend final : public Backend {
             const int column = std::max(0, (columns_ - static_cast<int>(lines[i].size())) / 2);
             out += moveTo(first + static_cast<int>(i), column) + lines[i];
         }
-        write(out);
+        write(writer_.synchronized(out));
         writer_.invalidate();
     }
 
@@ -525,7 +537,7 @@ class TerminalBackend final : public Backend {
         dirty_ = false;
         needsWhole_ = false;
         if (cursorShape_ != CursorShape::Hidden && hasCapability("Ss")) shapeSet_ = true;
-        write(writer_.frame(want_, cursorRow_, cursorColumn_, cursorShape_));
+        write(writer_.synchronized(writer_.frame(want_, cursorRow_, cursorColumn_, cursorShape_)));
     }
 
     // Whether a whole key has come that the program has not read yet.
