@@ -39,23 +39,21 @@ class HeadlessBackend final : public Backend {
     int start() override { return 0; }
     void stop() override {}
     bool monochrome() const override { return monochrome_; }
-    void show(const CellBuffer&) override { ++shows; }
-    void showCell(int, int, Cell) override { ++cellWrites; }
+    void show(const CellBuffer&, const WindowInside*) override { ++shows; }
+    void showCell(int, int, Cell, const WindowInside*) override { ++cellWrites; }
     void placeCursor(int, int, CursorShape) override {}
     void redraw() override { ++redraws; }
 
-    KeyCode waitKey() override {
+    KeyEvent waitKey() override {
         if (!typedAhead.empty()) {
             const KeyCode code = typedAhead.front();
             typedAhead.pop_front();
-            return code;
+            return KeyEvent{code, {}, {}};
         }
         while (!script.empty()) {
             ScriptStep step = std::move(script.front());
             script.pop_front();
-            if (step.code == key::Mouse) keyEventMouse(step.mouse);
-            if (step.code == key::Paste) keyEventPaste(step.paste);
-            if (!step.check) return step.code;
+            if (!step.check) return KeyEvent{step.code, step.mouse, std::move(step.paste)};
             step.check();
         }
         throw KeyScriptExhausted();

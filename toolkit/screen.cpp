@@ -30,7 +30,8 @@ void store(int row, int column, Cell cell) {
     cells[index] = cell;
     Backend* backend = videoBackend();
     if (useBiosOutput && backend != nullptr) {
-        backend->showCell(row, column, cell);
+        WindowInside window;
+        backend->showCell(row, column, cell, activeWindowInside(window) ? &window : nullptr);
     } else {
         pending = true;
     }
@@ -61,7 +62,8 @@ const CellBuffer& screenCells() {
 void screenFlush() {
     Backend* backend = videoBackend();
     if (!pending || backend == nullptr) return;
-    backend->show(cells);
+    WindowInside window;
+    backend->show(cells, activeWindowInside(window) ? &window : nullptr);
     pending = false;
 }
 
