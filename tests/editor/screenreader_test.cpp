@@ -123,4 +123,39 @@ TEST_F(ScreenReader, TitlesAndBorderMessagesStayWhereTheyAre) {
     EXPECT_EQ(run({"N"}), 0);
 }
 
+TEST_F(ScreenReader, TheCommandLineChoosesOverTheEnvironment) {
+    char name[] = "quenlor-config", on[] = "--screen-reader", off[] = "--no-screen-reader",
+         letter[] = "R";
+    char* argv[] = {name, on, letter, off, on, nullptr};
+    ASSERT_EQ(takeMouseOption(5, argv), 2);
+    EXPECT_STREQ(argv[1], "R");
+    EXPECT_EQ(argv[2], nullptr);
+    EXPECT_EQ(screenReaderChoice, ScreenReaderChoice::On) << "the last one counts";
+
+    struct Case {
+        ScreenReaderChoice choice;
+        const char* environment;  // null: unset
+        bool mode;
+    } cases[] = {
+        {ScreenReaderChoice::Environment, nullptr, false},
+        {ScreenReaderChoice::Environment, "1", true},
+        {ScreenReaderChoice::Environment, "0", false},
+        {ScreenReaderChoice::Environment, "yes", false},
+        {ScreenReaderChoice::Off, "1", false},
+        {ScreenReaderChoice::On, "0", true},
+    };
+    for (const Case& c : cases) {
+        if (c.environment != nullptr) {
+            setenv("QUENLOR_SCREEN_READER", c.environment, 1);
+        } else {
+            unsetenv("QUENLOR_SCREEN_READER");
+        }
+        screenReaderChoice = c.choice;
+        ASSERT_EQ(videoInit(), 0);
+        EXPECT_EQ(screenReaderMode(), c.mode)
+            << static_cast<int>(c.choice) << " " << (c.environment ? c.environment : "unset");
+    }
+    unsetenv("QUENLOR_SCREEN_READER");
+}
+
 }  // namespace
