@@ -22,6 +22,7 @@
 #include "toolkit/ansiwriter.h"
 #include "toolkit/backend.h"
 #include "toolkit/input.h"
+#include "toolkit/linepace.h"
 #include "toolkit/placement.h"
 #include "toolkit/terminfo.h"
 #include "toolkit/tty.h"
@@ -60,10 +61,7 @@ class TerminalBackend final : public Backend {
             return fail(why);
         }
         learnKeys();
-        // A pseudo-terminal says 38400 and is as fast as memory: only a
-        // slower line is worth pacing frames for.
-        lineBytesPerSecond_ = tty_.speed() > 0 && tty_.speed() < 38400 ? tty_.speed() / 10 : 0;
-        lineFreeAt_ = 0;
+        pace_.setSpeed(tty_.speed());
         started_ = true;
         liveTerminal = this;
         static bool atexitDone = false;
@@ -211,19 +209,10 @@ class TerminalBackend final : public Backend {
     void write(const std::string& bytes) {
         if (bytes.empty()) return;
         writeAll(STDOUT_FILENO, bytes);
-        // On a serial line the bytes are still on their way long after
-        // write returns; when they will have gone, at the line's speed.
-        if (lineBytesPerSecond_ == 0) return;
-        const std::uint64_t now = monotonicMs();
-        lineFreeAt_ = std::max(lineFreeAt_, now) + bytes.size() * 1000 / lineBytesPerSecond_;
+        pace_.wrote(bytes.size(), monotonicMs());
     }
 
-    // Milliseconds the line needs yet for what was written; 0 on a fast one.
-    int lineBusyFor() const {
-        if (lineBytesPerSecond_ == 0) return 0;
-        const std::uint64_t now = monotonicMs();
-        return lineFreeAt_ > now ? static_cast<int>(lineFreeAt_ - now) : 0;
-    }
+    int lineBusyFor() const { return pace_.busyFor(monotonicMs()); }
 
     // Backspace is the tty's erase character, else what terminfo's kbs says.
     void learnKeys() {
@@ -362,8 +351,7 @@ class TerminalBackend final : public Backend {
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     CursorShape cursorShape_ = CursorShape::Normal;
-    unsigned lineBytesPerSecond_ = 0;  // a serial line's speed; 0 when fast
-    std::uint64_t lineFreeAt_ = 0;     // when it will have sent what was written
+    LinePace pace_;
 };
 
 void restoreAtExit() {
