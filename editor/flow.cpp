@@ -5,7 +5,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/wrap.h"
 #include "config/config.h"
 #include "config/settings.h"
 #include "editor/cli.h"
@@ -51,6 +53,7 @@ void showMissingFileNotice() {
     windowCenter(1, 0x4F, "Cannot find the file QLCONFIG.");
     windowCenter(3, 0x4F, "Will create from your input.");
     windowCenter(6, 0x47, "Press a key to continue ...");
+    windowFocusRow(1);
     readKeyPress();
     windowClose();
     setDefaultModemInit();
@@ -69,13 +72,12 @@ void openFormWindow() {
 void showMessage(const char* first, const std::string& second, const char* third) {
     openOrExit(7, 5, 15, 75, BorderType::Double, 0x4F, 0x47);
     windowCenter(1, 0x4F, first);
-    // Two rows of 67, the break at a blank where there is one.
-    std::size_t cut = second.size() > 67 ? second.rfind(' ', 67) : second.size();
-    if (cut == std::string::npos || cut == 0) cut = 67;
-    windowCenter(3, 0x4F, second.substr(0, cut).c_str());
-    const std::size_t rest = cut < second.size() && second[cut] == ' ' ? cut + 1 : cut;
-    if (rest < second.size()) windowCenter(4, 0x4F, second.substr(rest, 67).c_str());
+    // Two rows of 67, broken between words.
+    const std::vector<std::string> lines = wrapWords(second, 67);
+    for (std::size_t i = 0; i < lines.size() && i < 2; ++i)
+        windowCenter(3 + static_cast<int>(i), 0x4F, lines[i]);
     windowCenter(6, 0x47, third);
+    windowFocusRow(1);
     discardTypeahead();
     readKeyPress();
     windowClose();
@@ -199,6 +201,7 @@ int runEditor(int argc, const char* const* argv) {
         }
 
         windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
+        windowFocusAt(19, 16);
         if (lock->ok() && writeConfigFile() == 0) break;
         writeFailed = true;
         showMessage("QLCONFIG was not written; the old file is kept.", configFileError(),

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
         switch (command.kind) {
             case CommandKind::Editor:
                 if (command.noMouse) useMouse = false;
+                if (command.screenReader) screenReaderChoice = ScreenReaderChoice::On;
+                if (command.noScreenReader) screenReaderChoice = ScreenReaderChoice::Off;
                 return runEditor(static_cast<int>(command.editorArgs.size()),
                                  command.editorArgs.data());
             case CommandKind::Help:

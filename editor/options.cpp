@@ -40,6 +40,13 @@ constexpr Option table[] = {
     {"--no-mouse", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor), &Command::noMouse,
      "leave the terminal's mouse to the terminal (also with\n"
      "QUENLOR_MOUSE=0 in the environment)"},
+    {"--screen-reader", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor),
+     &Command::screenReader,
+     "for a screen reader or braille display: the cursor\n"
+     "shown on what has the focus, no line drawing, no shadows (also\n"
+     "with QUENLOR_SCREEN_READER=1; --no-screen-reader turns it off)"},
+    {"--no-screen-reader", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor),
+     &Command::noScreenReader, ""},
     {"--help", "", "", "", Place::Alone, K::Help, 0, nullptr, ""},
     {"--version", "", "", "", Place::Alone, K::Version, 0, nullptr, ""},
 };
@@ -124,7 +131,7 @@ Command editorCommand(const std::vector<std::string_view>& words, std::size_t fr
 Command modeCommand(const Option& mode, const std::vector<std::string_view>& words,
                     std::size_t from);
 
-// The words after -C and --no-mouse are taken out.
+// The words after -C and the options of Place::Anywhere are taken out.
 Command parseWords(const std::vector<std::string_view>& words, std::size_t from,
                    const std::vector<const char*>& args) {
     if (from == words.size() || words[from].empty() || words[from][0] != '-')
@@ -243,6 +250,11 @@ Command parseCommandLine(const std::vector<const char*>& args) {
     }
     if (c.kind != K::Usage) c = parseWords(words, from, args);
     c.directories = std::move(directories);
-    for (const Option* o : anywhere) c.*(o->flag) = true;
+    for (const Option* o : anywhere) {
+        // Of --screen-reader and --no-screen-reader the last one counts.
+        if (o->flag == &Command::screenReader) c.noScreenReader = false;
+        if (o->flag == &Command::noScreenReader) c.screenReader = false;
+        c.*(o->flag) = true;
+    }
     return c;
 }

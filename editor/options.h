@@ -55,6 +55,8 @@ struct Command {
     CommandKind kind = CommandKind::Editor;
     std::vector<std::string> directories;  // of -C, in order
     bool noMouse = false;
+    bool screenReader = false;    // --screen-reader, the later of the two
+    bool noScreenReader = false;  // --no-screen-reader, the later of the two
     bool json = false;
     bool reveal = false;
     bool dryRun = false;

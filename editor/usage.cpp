@@ -49,7 +49,9 @@ std::string firstOptions() {
 std::string optionsWith(unsigned bits) {
     std::string text;
     for (const Option& o : options()) {
-        const bool after = o.place == Place::After || o.place == Place::Anywhere;
+        // --no-screen-reader is told of in --screen-reader's entry.
+        const bool after =
+            o.place == Place::After || (o.place == Place::Anywhere && !o.help.empty());
         if (after && (o.with & bits) != 0) text += " [" + std::string(o.name) + "]";
     }
     return text;

@@ -1,8 +1,10 @@
 // The help window that the help key opens: pages of the category in force,
 // turned with PgUp and PgDn, with cross-references chosen from a menu.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -70,6 +72,24 @@ void waitForKey() {
     (void)readKeyPress();
 }
 
+// A message written at the window cursor, then the wait, with the focus on
+// the message's first character.
+void showMessage(std::initializer_list<std::string_view> parts) {
+    int row = 0, column = 0;
+    windowGetCursor(row, column);
+    windowTextAttr(helpDefinition.textAttr);
+    int lines = 0;
+    for (const std::string_view part : parts) {
+        windowPuts(part);
+        lines += static_cast<int>(std::count(part.begin(), part.end(), '\n'));
+    }
+    // Written below a full page, the message has scrolled the inside up.
+    int endRow = 0, endColumn = 0;
+    windowGetCursor(endRow, endColumn);
+    windowFocusAt(std::max(0, std::min(row, endRow - lines)), column);
+    waitForKey();
+}
+
 // The key a mouse event stands for on a help page: the wheel turns pages, a
 // click outside the window closes help.
 KeyCode pageKeyOfMouse() {
@@ -90,11 +110,7 @@ KeyCode pageKeyOfMouse() {
 }
 
 void showNotFound(std::string_view what) {
-    windowTextAttr(helpDefinition.textAttr);
-    windowPuts("Help category not found:  ");
-    windowPuts(what);
-    windowPuts(pressAKey);
-    waitForKey();
+    showMessage({"Help category not found:  ", what, pressAKey});
 }
 
 void addCrossRef(HelpSession& s, std::string_view text) {
@@ -242,6 +258,7 @@ void showCategory(HelpSession& s) {
                 }
                 s.crossRefs.clear();
             }
+            windowFocusAt(0, 0);
             KeyCode k = readKey();
             if (k == key::Mouse) k = pageKeyOfMouse();
             if (k == key::Esc) {
@@ -295,19 +312,12 @@ void helpShow() {
     bool notRegular = false;
     bool triedInstalled = false;
     if (category == 0) {
-        windowTextAttr(h.textAttr);
-        windowPuts("No help category defined.\nPress a key to continue.");
-        waitForKey();
+        showMessage({"No help category defined.\nPress a key to continue."});
     } else if (HelpFileHandle file = openHelpFile(h, notRegular, triedInstalled); !file) {
-        windowTextAttr(h.textAttr);
-        windowPuts(notRegular ? "Help file is not a regular file:  " : "Help file not found:  ");
-        windowPuts(h.fileName);
-        if (triedInstalled) {
-            windowPuts("\nnor:  ");
-            windowPuts(h.installedFile);
-        }
-        windowPuts(pressAKey);
-        waitForKey();
+        const std::string_view nor = triedInstalled ? "\nnor:  " : "";
+        showMessage({notRegular ? "Help file is not a regular file:  " : "Help file not found:  ",
+                     h.fileName, nor, triedInstalled ? std::string_view(h.installedFile) : "",
+                     pressAKey});
     } else {
         session.file = file.get();
         long start = 0;

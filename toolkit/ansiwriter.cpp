@@ -438,6 +438,11 @@ std::string AnsiWriter::frame(const CellBuffer& cells, int cursorRow, int cursor
     return out;
 }
 
+std::string AnsiWriter::synchronized(std::string bytes) const {
+    if (bytes.empty() || caps()->syncBegin.empty() || caps()->syncEnd.empty()) return bytes;
+    return caps()->syncBegin + bytes + caps()->syncEnd;
+}
+
 std::string AnsiWriter::cell(int row, int column, Cell value, int cursorRow, int cursorColumn,
                              CursorShape shape) {
     std::string out;

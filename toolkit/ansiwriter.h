@@ -26,6 +26,9 @@ struct TerminalCaps {
     std::function<std::string(int colour)> foreground, background;
     std::function<std::string(char ch, int count)> repeat;  // rep
     std::function<std::string(int style)> cursorStyle;      // Ss (DECSCUSR)
+    // The begin and end of a synchronized update (Sync: CSI ? 2026 h and l),
+    // between which the terminal shows nothing of a frame until it is whole.
+    std::string syncBegin, syncEnd;
     // sgr0, bold, blink, rev and the colours are the plain ANSI ones, so one
     // "CSI p;p;p m" may set several at once.
     bool ansiSgr = false;
@@ -77,6 +80,9 @@ class AnsiWriter {
     // One cell at once, then the cursor (BIOS output).
     std::string cell(int row, int column, Cell value, int cursorRow, int cursorColumn,
                      CursorShape shape);
+    // The bytes of a frame as one synchronized update where the terminal
+    // has them; nothing stays nothing.
+    std::string synchronized(std::string bytes) const;
     // Plain attributes, the normal set and the cursor shown at the start of
     // the last row, where a shell expects it; the next frame draws all.
     std::string leave();

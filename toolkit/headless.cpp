@@ -30,6 +30,7 @@ std::deque<KeyCode> typedAhead;
 unsigned delayed = 0;
 int shows = 0;
 int cellWrites = 0;
+int redraws = 0;
 
 class HeadlessBackend final : public Backend {
   public:
@@ -38,22 +39,21 @@ class HeadlessBackend final : public Backend {
     int start() override { return 0; }
     void stop() override {}
     bool monochrome() const override { return monochrome_; }
-    void show(const CellBuffer&) override { ++shows; }
-    void showCell(int, int, Cell) override { ++cellWrites; }
+    void show(const CellBuffer&, const WindowInside*) override { ++shows; }
+    void showCell(int, int, Cell, const WindowInside*) override { ++cellWrites; }
     void placeCursor(int, int, CursorShape) override {}
+    void redraw() override { ++redraws; }
 
-    KeyCode waitKey() override {
+    KeyEvent waitKey() override {
         if (!typedAhead.empty()) {
             const KeyCode code = typedAhead.front();
             typedAhead.pop_front();
-            return code;
+            return KeyEvent{code, {}, {}};
         }
         while (!script.empty()) {
             ScriptStep step = std::move(script.front());
             script.pop_front();
-            if (step.code == key::Mouse) keyEventMouse(step.mouse);
-            if (step.code == key::Paste) keyEventPaste(step.paste);
-            if (!step.check) return step.code;
+            if (!step.check) return KeyEvent{step.code, step.mouse, std::move(step.paste)};
             step.check();
         }
         throw KeyScriptExhausted();
@@ -87,6 +87,7 @@ void headlessStart(bool monochrome) {
     delayed = 0;
     shows = 0;
     cellWrites = 0;
+    redraws = 0;
     videoReset();
     screenReset();
     windowsReset();
@@ -204,4 +205,7 @@ int headlessShows() {
 }
 int headlessCellWrites() {
     return cellWrites;
+}
+int headlessRedraws() {
+    return redraws;
 }

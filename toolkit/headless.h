@@ -78,3 +78,5 @@ unsigned headlessDelayed();
 // Number of show() and showCell() calls the backend got.
 int headlessShows();
 int headlessCellWrites();
+// Number of times the backend was told to draw everything again (Ctrl-L).
+int headlessRedraws();

@@ -24,18 +24,7 @@ void cursorSet(ScreenCursor cursor);
 void cursorShow();
 
 // The inside of the active window in screen coordinates; false with no window.
-struct WindowInside {
-    int top = 0;
-    int left = 0;
-    int rows = 0;
-    int columns = 0;
-};
 bool activeWindowInside(WindowInside& inside);
-
-// The backend hands over the event of the key::Mouse or key::Paste its
-// waitKey is about to return.
-void keyEventMouse(const MouseEvent& event);
-void keyEventPaste(std::string_view text);
 
 // The whole screen is shown at the next flush.
 void screenMarkPending();

@@ -134,7 +134,18 @@ KeyCode readKey() {
         // The cursor first: the backend sends it with the cells, in one write.
         cursorShow();
         screenFlush();
-        const KeyCode code = keyPressed(backend->waitKey());
+        KeyEvent event = backend->waitKey();
+        const KeyCode typed = event.code;
+        if (typed == key::Mouse) lastMouse = event.mouse;
+        if (typed == key::Paste) lastPaste = std::move(event.paste);
+        // Ctrl-L draws the screen again, as full-screen programs do for one
+        // garbled by line noise, in whatever window reads; no one reads it.
+        if (typed == keyCtrl('L')) {
+            backend->redraw();
+            screenMarkPending();
+            continue;
+        }
+        const KeyCode code = keyPressed(typed);
         if (code != key::None) return code;
     }
 }
@@ -167,14 +178,6 @@ const MouseEvent& mouseEvent() {
 
 std::string_view pastedText() {
     return lastPaste;
-}
-
-void keyEventMouse(const MouseEvent& event) {
-    lastMouse = event;
-}
-
-void keyEventPaste(std::string_view text) {
-    lastPaste.assign(text);
 }
 
 int setKeyHook(KeyCode code, HookFunction function, KeyCode passKey) {

@@ -15,6 +15,7 @@
 #include "toolkit/helpcategory.h"
 #include "toolkit/internal.h"
 #include "toolkit/screen.h"
+#include "toolkit/video.h"
 
 std::int16_t currentHelpCategory = 0;
 
@@ -83,6 +84,7 @@ class MenuRun {
             current_ = index;
             draw(item(), true);
         }
+        focusOn(item());
         currentHelpCategory = item().helpCategory;
     }
 
@@ -114,6 +116,14 @@ class MenuRun {
             screenPut(row, column + x, static_cast<std::uint8_t>(entry.text[i]),
                       letter ? m_.letterAttr : attr);
         }
+    }
+
+    // The first letter of the item's text (past leading blanks).
+    void focusOn(const MenuEntry& entry) const {
+        int x = m_.textPosition;
+        for (std::size_t i = 0; i < entry.text.size() && entry.text[i] == ' '; ++i) ++x;
+        if (x >= entry.width) x = 0;
+        focusAt(area_.top + entry.row, area_.left + entry.column + x);
     }
 
     // Position of the current item in the order the keys step through.

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "toolkit/cp437.h"
 #include "toolkit/error.h"
 #include "toolkit/internal.h"
 #include "toolkit/video.h"
@@ -18,12 +19,19 @@ bool onScreen(int row, int column) {
     return row >= 0 && row < screenRows && column >= 0 && column < screenColumns;
 }
 
+// Box drawing and blocks, which a screen reader would read aloud.
+bool isLineDrawing(std::uint8_t ch) {
+    return cp437LineArms(ch) != 0 || (ch >= 0xB0 && ch <= 0xB2) || (ch >= 0xDB && ch <= 0xDF);
+}
+
 void store(int row, int column, Cell cell) {
+    if (screenReaderMode() && isLineDrawing(cell.ch)) cell.ch = ' ';
     std::size_t index = static_cast<std::size_t>(row * screenColumns + column);
     cells[index] = cell;
     Backend* backend = videoBackend();
     if (useBiosOutput && backend != nullptr) {
-        backend->showCell(row, column, cell);
+        WindowInside window;
+        backend->showCell(row, column, cell, activeWindowInside(window) ? &window : nullptr);
     } else {
         pending = true;
     }
@@ -54,7 +62,8 @@ const CellBuffer& screenCells() {
 void screenFlush() {
     Backend* backend = videoBackend();
     if (!pending || backend == nullptr) return;
-    backend->show(cells);
+    WindowInside window;
+    backend->show(cells, activeWindowInside(window) ? &window : nullptr);
     pending = false;
 }
 

@@ -16,7 +16,8 @@ struct Cell {
 using CellBuffer = std::array<Cell, screenRows * screenColumns>;
 
 // Reads and writes the "video memory". Writes outside the screen are dropped.
-// With useBiosOutput a write goes through to the backend at once.
+// With useBiosOutput a write goes through to the backend at once. In the
+// screen-reader mode line drawing and blocks are stored as blanks.
 Cell screenCell(int row, int column);
 void screenPut(int row, int column, std::uint8_t ch, std::uint8_t attr);
 void screenPutAttr(int row, int column, std::uint8_t attr);

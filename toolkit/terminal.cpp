@@ -1,135 +1,38 @@
-// The terminal backend: the terminal's description looked up in terminfo,
-// start and end, and the PC screen placed on the terminal (centred, rows 1
-// to 24 on 24 rows, a waiting screen when too small). The bytes come from
-// the screen writer (ansiwriter.cpp), the modes and signals from the tty
-// (tty.cpp). The only file that includes <curses.h>.
-#include <curses.h>
-#include <errno.h>
+// The terminal backend: start and end, frames out and keys in. What the
+// terminal is comes from its profile (terminfo.cpp), where the screen stands
+// from placement.cpp, the bytes from the screen writer (ansiwriter.cpp), the
+// keys through the input pump (input.cpp), the modes and signals from the
+// tty (tty.cpp).
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <term.h>
-// term.h names every capability as a macro; these two are words here.
-#undef columns
-#undef lines
-#include <time.h>
 #include <unistd.h>
-#include <wchar.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "base/fdio.h"
-#include "base/printable.h"
 #include "toolkit/ansiwriter.h"
 #include "toolkit/backend.h"
-#include "toolkit/decoder.h"
-#include "toolkit/internal.h"
+#include "toolkit/input.h"
+#include "toolkit/linepace.h"
+#include "toolkit/placement.h"
+#include "toolkit/terminfo.h"
 #include "toolkit/tty.h"
 #include "toolkit/video.h"
+#include "toolkit/waiting.h"
 
 namespace {
 
-// The smallest terminal the screens fit: row 0 is never drawn on.
-constexpr int leastRows = screenRows - 1;
-
-std::uint64_t nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-           static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
-}
-
-// A terminfo string capability without padding; empty when there is none.
-std::string capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return stripPadding(value);
-}
-
-bool hasCapability(const char* name) {
-    const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<const char*>(-1);
-}
-
-// A parameterised capability as a function; empty when there is none.
-template <typename... Args>
-std::function<std::string(Args...)> parameterised(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    const std::string format = value;
-    return [format](Args... args) {
-        const char* text = tiparm(format.c_str(), static_cast<int>(args)...);
-        return text != nullptr ? stripPadding(text) : std::string();
-    };
-}
-
 const char* programName() {
     return program_invocation_short_name;
-}
-
-// The writer's view of the terminal terminfo describes.
-TerminalCaps capsFromTerminfo(bool utf8, bool monochrome) {
-    TerminalCaps caps;
-    caps.sgr0 = capability("sgr0");
-    caps.bold = capability("bold");
-    caps.blink = capability("blink");
-    caps.reverse = capability("rev");
-    caps.clear = capability("clear");
-    caps.clearToEnd = capability("el");
-    caps.hide = capability("civis");
-    caps.normal = capability("cnorm");
-    caps.veryVisible = capability("cvvis");
-    if (caps.veryVisible.empty()) caps.veryVisible = caps.normal;
-    if (!utf8) {
-        caps.enterAcs = capability("smacs");
-        caps.exitAcs = capability("rmacs");
-        if (caps.exitAcs.empty()) caps.enterAcs.clear();
-    }
-    caps.moveTo = parameterised<int, int>("cup");
-    caps.forward = parameterised<int>("cuf");
-    caps.repeat = parameterised<char, int>("rep");
-    caps.cursorStyle = parameterised<int>("Ss");
-    caps.monochrome = monochrome;
-    if (!monochrome) {
-        caps.foreground = parameterised<int>("setaf");
-        caps.background = parameterised<int>("setab");
-        caps.colours16 = tigetnum("colors") >= 16;
-    }
-    caps.bce = tigetflag("bce") > 0;
-    caps.xenl = tigetflag("xenl") > 0;
-    caps.autoMargins = tigetflag("am") > 0;
-    // Plain ANSI attributes may go out as one sequence.
-    const std::string& reset = caps.sgr0;
-    caps.ansiSgr = (reset.starts_with("\x1b[m") || reset.starts_with("\x1b[0m") ||
-                    reset.starts_with("\x1b(B\x1b[m")) &&
-                   caps.bold == "\x1b[1m" && caps.reverse == "\x1b[7m" &&
-                   (caps.blink.empty() || caps.blink == "\x1b[5m");
-    if (caps.ansiSgr && !monochrome) {
-        caps.ansiSgr = caps.foreground && caps.background && caps.foreground(1) == "\x1b[31m" &&
-                       caps.background(1) == "\x1b[41m" &&
-                       (!caps.colours16 || caps.foreground(9) == "\x1b[91m");
-    }
-    const char* acsc = tigetstr("acsc");
-    const bool hasAcsc = acsc != nullptr && acsc != reinterpret_cast<const char*>(-1);
-    fillGlyphs(caps, utf8, hasAcsc ? acsc : "",
-               [](char32_t c) { return wcwidth(static_cast<wchar_t>(c)) == 1; });
-    return caps;
-}
-
-// The message of the waiting screen, in lines that fit the width.
-std::string waitingText(int rows, int columns, bool atStart) {
-    char text[160];
-    std::snprintf(text, sizeof text, "needs %d x %d, this terminal is %d x %d; enlarge it%s",
-                  screenColumns, leastRows, columns, rows, atStart ? "\nEsc quits" : "");
-    return text;
 }
 
 class TerminalBackend;
@@ -148,52 +51,31 @@ class TerminalBackend final : public Backend {
         // other categories would change how the rest of the program formats.
         setlocale(LC_CTYPE, "");
         const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-
-        const char* term = std::getenv("TERM");
-        int error = 0;
-        if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-            return fail("cannot use the terminal type '" + printableText(term ? term : "") +
-                        "' (TERM)");
-        }
-        if (!hasCapability("cup")) {
-            dropTerminfo();
-            return fail("the terminal type '" + printableText(term ? term : "") +
-                        "' cannot place the cursor (TERM)");
-        }
-        const char* noColor = std::getenv("NO_COLOR");
-        monochrome_ = tigetnum("colors") < 8 || !hasCapability("setaf") ||
-                      !hasCapability("setab") || (noColor != nullptr && noColor[0] != '\0');
-        writer_ = AnsiWriter(capsFromTerminfo(utf8, monochrome_));
-        shapeReset_ = capability("Se");
-        if (shapeReset_.empty() && hasCapability("Ss")) {
-            if (const char* reset = tiparm(tigetstr("Ss"), 0)) shapeReset_ = stripPadding(reset);
-        }
-
         std::string why;
+        if (!terminfoLoad(STDOUT_FILENO, utf8, useMouse, profile_, why)) return fail(why);
+        writer_ = AnsiWriter(profile_.caps);
+
         std::fflush(stdout);
         if (!tty_.start(why)) {
-            dropTerminfo();
+            terminfoRelease();
             return fail(why);
         }
         learnKeys();
-        // A pseudo-terminal says 38400 and is as fast as memory: only a
-        // slower line is worth pacing frames for.
-        lineBytesPerSecond_ = tty_.speed() > 0 && tty_.speed() < 38400 ? tty_.speed() / 10 : 0;
-        lineFreeAt_ = 0;
+        pace_.setSpeed(tty_.speed());
         started_ = true;
         liveTerminal = this;
         static bool atexitDone = false;
         if (!atexitDone) atexitDone = std::atexit(restoreAtExit) == 0;
 
-        // The alternate screen, and the alternate set made ready to use.
-        // Any other mode (mouse reporting, bracketed paste) goes on here the
-        // same way, tty_.addMode(on, off): the tty undoes it on every way
-        // out, fatal signals included, and around a suspend.
-        tty_.addMode(capability("smcup"), capability("rmcup"));
-        if (hasCapability("smacs")) tty_.addMode(capability("enacs"), "");
-        addInputModes();
+        // Each mode the tty undoes on every way out, fatal signals included,
+        // and around a suspend.
+        tty_.addMode(profile_.screenOn, profile_.screenOff);
+        if (profile_.hasAcs) tty_.addMode(profile_.acsOn, "");
+        if (!profile_.mouseOn.empty()) tty_.addMode(profile_.mouseOn, profile_.mouseOff);
+        if (!profile_.pasteOn.empty()) tty_.addMode(profile_.pasteOn, profile_.pasteOff);
         readSize();
         haveCells_ = false;
+        input_.setDropping(false);  // Esc and Ctrl-C quit the waiting screen at start
         writer_.invalidate();
         if (small_ && !waitUntilLargeEnough()) {
             stop();
@@ -210,17 +92,18 @@ class TerminalBackend final : public Backend {
         if (liveTerminal == this) liveTerminal = nullptr;
         tty_.setLeaving(leavingText());
         tty_.stop();
-        dropTerminfo();
+        terminfoRelease();
         // A signal that came while nothing was reading keys (during the
         // write, say) still ends the program, now that the terminal is back.
         if (const int sig = tty_.endingSignal(); sig != 0) endWithSignal(sig);
     }
 
-    bool monochrome() const override { return monochrome_; }
+    bool monochrome() const override { return profile_.monochrome; }
 
-    void show(const CellBuffer& cells) override {
+    void show(const CellBuffer& cells, const WindowInside* window) override {
         if (!started_) return;
         want_ = cells;
+        window_ = window != nullptr ? std::optional<WindowInside>(*window) : std::nullopt;
         haveCells_ = true;
         dirty_ = true;
         serviceSignals();
@@ -230,10 +113,11 @@ class TerminalBackend final : public Backend {
         draw();
     }
 
-    void showCell(int row, int column, Cell cell) override {
+    void showCell(int row, int column, Cell cell, const WindowInside* window) override {
         if (!started_ || row < 0 || row >= screenRows || column < 0 || column >= screenColumns)
             return;
         want_[static_cast<std::size_t>(row * screenColumns + column)] = cell;
+        window_ = window != nullptr ? std::optional<WindowInside>(*window) : std::nullopt;
         if (small_) {
             dirty_ = true;
             return;
@@ -258,49 +142,43 @@ class TerminalBackend final : public Backend {
         dirty_ = true;
     }
 
-    KeyCode waitKey() override {
+    void redraw() override {
+        writer_.invalidate();
+        needsWhole_ = true;
+        dirty_ = true;
+    }
+
+    KeyEvent waitKey() override {
+        KeyDecoder& decoder = input_.decoder();
         for (;;) {
             serviceSignals();
-            while (decoder_.hasKey()) {
-                const KeyCode code = decoder_.takeKey();
-                if (code == key::Paste) keyEventPaste(decoder_.paste());
-                if (code != key::Mouse) return code;
-                MouseEvent event = decoder_.mouse();
-                // A click in the margin of a larger terminal keeps its place
-                // off the screen: outside every window, so a pop-up takes it
-                // for Esc.
-                toScreenCell(event.row, event.column);
-                keyEventMouse(event);
-                return code;
+            if (decoder.hasKey()) {
+                KeyEvent event{decoder.takeKey(), {}, {}};
+                if (event.code == key::Paste) event.paste = decoder.paste();
+                if (event.code == key::Mouse) {
+                    event.mouse = decoder.mouse();
+                    // A click in the margin of a larger terminal keeps its
+                    // place off the screen: outside every window, so a
+                    // pop-up takes it for Esc.
+                    event.mouse.row -= writer_.where().top;
+                    event.mouse.column -= writer_.where().left;
+                }
+                return event;
             }
             // While a slow line still carries the last frame, a key that
             // comes meanwhile makes the next one stale: wait for either.
             if (const int busy = lineBusyFor(); dirty_ && busy > 0) {
-                const int escape = decoder_.timeoutIn(nowMs());
+                const int escape = decoder.timeoutIn(monotonicMs());
                 waitForInput(escape >= 0 && escape < busy ? escape : busy);
                 continue;
             }
             draw();
-            waitForInput(decoder_.timeoutIn(nowMs()));
+            waitForInput(decoder.timeoutIn(monotonicMs()));
         }
     }
 
-    // The bytes waiting are read rather than flushed, so that a paste or a
-    // sequence cut short cannot leave its rest to be read as keys; the
-    // decoder drops them, and what follows in the same burst.
     void discardInput() override {
-        if (!started_) return;
-        unsigned char buffer[4096];
-        for (int reads = 0; reads < 64; ++reads) {
-            pollfd fd{STDIN_FILENO, POLLIN, 0};
-            if (poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) break;
-            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) break;
-            decoder_.feed(
-                std::string_view(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)),
-                nowMs());
-        }
-        decoder_.discardBurst(nowMs());
+        if (started_) input_.discard();
     }
 
     void delay(unsigned milliseconds) override {
@@ -309,14 +187,14 @@ class TerminalBackend final : public Backend {
             return;
         }
         draw();
-        const std::uint64_t end = nowMs() + milliseconds;
+        const std::uint64_t end = monotonicMs() + milliseconds;
         for (;;) {
             serviceSignals();
             draw();
-            const std::uint64_t now = nowMs();
+            const std::uint64_t now = monotonicMs();
             if (now >= end) return;
             int wait = static_cast<int>(end - now);
-            const int escape = decoder_.timeoutIn(now);
+            const int escape = input_.decoder().timeoutIn(now);
             if (escape >= 0 && escape < wait) wait = escape;
             waitForInput(wait);  // keys typed meanwhile are kept for waitKey
         }
@@ -331,61 +209,23 @@ class TerminalBackend final : public Backend {
     void write(const std::string& bytes) {
         if (bytes.empty()) return;
         writeAll(STDOUT_FILENO, bytes);
-        // On a serial line the bytes are still on their way long after
-        // write returns; when they will have gone, at the line's speed.
-        if (lineBytesPerSecond_ == 0) return;
-        const std::uint64_t now = nowMs();
-        lineFreeAt_ = std::max(lineFreeAt_, now) + bytes.size() * 1000 / lineBytesPerSecond_;
+        pace_.wrote(bytes.size(), monotonicMs());
     }
 
-    // Milliseconds the line needs yet for what was written; 0 on a fast one.
-    int lineBusyFor() const {
-        if (lineBytesPerSecond_ == 0) return 0;
-        const std::uint64_t now = nowMs();
-        return lineFreeAt_ > now ? static_cast<int>(lineFreeAt_ - now) : 0;
-    }
+    int lineBusyFor() const { return pace_.busyFor(monotonicMs()); }
 
-    void dropTerminfo() {
-        if (cur_term != nullptr) del_curterm(cur_term);
-        cur_term = nullptr;
-    }
-
+    // Backspace is the tty's erase character, else what terminfo's kbs says.
     void learnKeys() {
-        // The tty's erase character, else terminfo's kbs.
-        std::uint8_t eraseByte = tty_.eraseChar();
-        if (eraseByte != 0x7F && eraseByte != 0x08) {
-            eraseByte = 0x7F;
-            const std::string kbs = capability("kbs");
-            if (kbs == "\x08") eraseByte = 0x08;
-        }
-        decoder_ = KeyDecoder(eraseByte);
-        decoder_.setEscapeDelay(escapeDelay(std::getenv("ESCDELAY"), tty_.speed()));
-        struct Named {
-            const char* name;
-            KeyCode code;
-        };
-        static constexpr Named named[] = {
-            {"kf1", key::F1},         {"kf2", key::F2},          {"kf3", key::F3},
-            {"kf4", key::F4},         {"kf5", key::F5},          {"kf6", key::F6},
-            {"kf7", key::F7},         {"kf8", key::F8},          {"kf9", key::F9},
-            {"kf10", key::F10},       {"khome", key::Home},      {"kend", key::End},
-            {"kpp", key::PgUp},       {"knp", key::PgDn},        {"kich1", key::Ins},
-            {"kdch1", key::Del},      {"kcuu1", key::Up},        {"kcud1", key::Down},
-            {"kcub1", key::Left},     {"kcuf1", key::Right},     {"kcbt", key::ShiftTab},
-            {"kLFT5", key::CtrlLeft}, {"kRIT5", key::CtrlRight}, {"kHOM5", key::CtrlHome},
-            {"kEND5", key::CtrlEnd},
-        };
-        for (const Named& n : named) {
-            const std::string value = capability(n.name);
-            if (!value.empty()) decoder_.addSequence(value, n.code);
-        }
+        std::uint8_t erase = tty_.eraseChar();
+        if (erase != 0x7F && erase != 0x08) erase = profile_.backspace;
+        input_.learn(erase, profile_.keys, tty_.speed());
     }
 
     // What goes out first on the way out: plain attributes, the cursor
     // shown at the start of the last row, its shape as the user had it.
     std::string leavingText() {
         std::string out = writer_.leave();
-        if (shapeSet_ && !shapeReset_.empty()) out += shapeReset_;
+        if (shapeSet_ && !profile_.shapeReset.empty()) out += profile_.shapeReset;
         shapeSet_ = false;
         return out;
     }
@@ -396,10 +236,11 @@ class TerminalBackend final : public Backend {
             rows_ = size.ws_row;
             columns_ = size.ws_col;
         } else {
-            rows_ = std::max(tigetnum("lines"), screenRows);
-            columns_ = std::max(tigetnum("cols"), screenColumns);
+            rows_ = std::max(profile_.lines, screenRows);
+            columns_ = std::max(profile_.columns, screenColumns);
         }
         small_ = rows_ < leastRows || columns_ < screenColumns;
+        input_.setDropping(small_ && haveCells_);
         needsWhole_ = true;
         if (small_) {
             showWaiting(!haveCells_);
@@ -408,106 +249,35 @@ class TerminalBackend final : public Backend {
             writer_.invalidate();
             dirty_ = true;
         }
-        tty_.setLeaving(writer_.leave() + (shapeReset_.empty() ? "" : shapeReset_));
+        tty_.setLeaving(writer_.leave() + profile_.shapeReset);
         writer_.invalidate();
     }
 
-    // The terminal is too small: a message in its own size, the cursor hidden.
+    // The terminal is too small: the waiting screen, the cursor hidden.
     void showWaiting(bool atStart) {
-        const std::string text = waitingText(rows_, columns_, atStart);
-        writer_.place(ScreenPlace{rows_, columns_, 0, 0});
-        writer_.invalidate();
-        const CellBuffer blank{};
-        std::string out = writer_.frame(blank, -1, -1, CursorShape::Hidden);
-        // Word-wrapped, centred lines through the writer's own cursor moves.
-        std::vector<std::string> lines;
-        std::string line, word;
-        const auto width = static_cast<std::size_t>(std::max(columns_, 1));
-        for (std::size_t i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && text[i] != ' ' && text[i] != '\n') {
-                word += text[i];
-                continue;
-            }
-            if (!line.empty() && line.size() + 1 + word.size() > width) {
-                lines.push_back(line);
-                line.clear();
-            }
-            line += (line.empty() ? "" : " ") + word.substr(0, width);
-            word.clear();
-            if (i < text.size() && text[i] == '\n') {
-                lines.push_back(line);
-                line.clear();
-            }
-        }
-        if (!line.empty()) lines.push_back(line);
-        const int first = std::max(0, (rows_ - static_cast<int>(lines.size())) / 2);
-        const auto moveTo = parameterised<int, int>("cup");
-        for (std::size_t i = 0; i < lines.size() && first + static_cast<int>(i) < rows_; ++i) {
-            const int column = std::max(0, (columns_ - static_cast<int>(lines[i].size())) / 2);
-            out += moveTo(first + static_cast<int>(i), column) + lines[i];
-        }
-        write(out);
-        writer_.invalidate();
-    }
-
-    // Mouse reporting (buttons, SGR coordinates) where terminfo says the
-    // terminal reports the mouse, unless turned off; bracketed paste where it
-    // offers that, or is an xterm-like terminal that reports the mouse.
-    void addInputModes() {
-        const bool reports = hasCapability("kmous");
-        const char* asked = std::getenv("QUENLOR_MOUSE");
-        if (reports && useMouse && !(asked != nullptr && std::strcmp(asked, "0") == 0))
-            tty_.addMode("\033[?1000h\033[?1006h", "\033[?1006l\033[?1000l");
-        if (hasCapability("BE"))
-            tty_.addMode(capability("BE"), hasCapability("BD") ? capability("BD") : "\033[?2004l");
-        else if (reports)
-            tty_.addMode("\033[?2004h", "\033[?2004l");
-    }
-
-    // Terminal cell (from 0) -> screen cell; false outside the screen. The one
-    // place where the screen's position on the terminal is applied.
-    void toScreenCell(int& row, int& column) const {
-        row -= writer_.where().top;
-        column -= writer_.where().left;
+        write(waitingScreen(writer_, rows_, columns_, atStart, profile_.caps.moveTo));
     }
 
     // At start: waits for the terminal to grow; false when the user quits.
     bool waitUntilLargeEnough() {
+        KeyDecoder& decoder = input_.decoder();
         while (small_) {
             serviceSignals();
             if (!small_) break;
-            while (decoder_.hasKey()) {
-                const KeyCode code = decoder_.takeKey();
+            while (decoder.hasKey()) {
+                const KeyCode code = decoder.takeKey();
                 if (code == key::Esc || code == keyCtrl('C')) return false;
             }
-            waitForInput(decoder_.timeoutIn(nowMs()));
+            waitForInput(decoder.timeoutIn(monotonicMs()));
         }
-        decoder_.clear();  // what was typed at the waiting screen
+        decoder.clear();  // what was typed at the waiting screen
         return true;
     }
 
-    // Where the screen goes on the terminal: centred; on 24 rows, rows 1 to
-    // 24, unless something stands on row 0 that the active window or the
-    // cursor needs.
     void place() {
-        ScreenPlace where{rows_, columns_, (rows_ - screenRows) / 2,
-                          (columns_ - screenColumns) / 2};
-        if (rows_ == leastRows) {
-            where.top = -1;
-            bool rowZeroUsed = false;
-            for (int c = 0; c < screenColumns && !rowZeroUsed; ++c) {
-                const Cell cell = want_[static_cast<std::size_t>(c)];
-                rowZeroUsed =
-                    !(cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) || (cell.attr & 0x70) != 0;
-            }
-            if (rowZeroUsed) {
-                WindowInside inside;
-                const bool cursorUp = cursorShape_ != CursorShape::Hidden && cursorRow_ == 0;
-                const bool windowUp = activeWindowInside(inside) && inside.top - 1 <= 0 &&
-                                      inside.top + inside.rows < leastRows;
-                if (cursorUp || windowUp) where.top = 0;
-            }
-        }
+        const bool cursorUp = cursorShape_ != CursorShape::Hidden && cursorRow_ == 0;
+        const ScreenPlace where =
+            placeScreen(rows_, columns_, want_, cursorUp, window_ ? &*window_ : nullptr);
         if (!(where == writer_.where())) needsWhole_ = true;
         writer_.place(where);
     }
@@ -518,17 +288,19 @@ class TerminalBackend final : public Backend {
         place();
         dirty_ = false;
         needsWhole_ = false;
-        if (cursorShape_ != CursorShape::Hidden && hasCapability("Ss")) shapeSet_ = true;
-        write(writer_.frame(want_, cursorRow_, cursorColumn_, cursorShape_));
+        if (cursorShape_ != CursorShape::Hidden && profile_.shapes) shapeSet_ = true;
+        write(writer_.synchronized(writer_.frame(want_, cursorRow_, cursorColumn_, cursorShape_)));
     }
 
-    // Whether a whole key has come that the program has not read yet.
     bool keysWaiting() {
-        if (decoder_.hasKey()) return true;
-        pollfd fd{STDIN_FILENO, POLLIN, 0};
-        if (poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) return false;
-        readInput();
-        return decoder_.hasKey();
+        bool gone = false;
+        const bool waiting = input_.keysWaiting(gone);
+        if (gone) hangUp();
+        return waiting;
+    }
+
+    void waitForInput(int timeoutMs) {
+        if (!input_.wait(timeoutMs, tty_.wakeFd())) hangUp();
     }
 
     void serviceSignals() {
@@ -563,51 +335,23 @@ class TerminalBackend final : public Backend {
         std::exit(1);
     }
 
-    void readInput() {
-        unsigned char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n > 0) {
-            decoder_.feed(
-                std::string_view(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)),
-                nowMs());
-            // Keys typed while the terminal is too small go nowhere, except
-            // at start, where Esc and Ctrl-C are read by the wait.
-            if (small_ && haveCells_) decoder_.clear();
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            hangUp();
-        }
-    }
-
-    void waitForInput(int timeoutMs) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty_.wakeFd(), POLLIN, 0}};
-        const int ready = poll(fds, tty_.wakeFd() >= 0 ? 2 : 1, timeoutMs);
-        if (ready == 0) {
-            decoder_.checkTimeout(nowMs());
-            if (small_ && haveCells_) decoder_.clear();
-            return;
-        }
-        if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
-        readInput();
-    }
-
+    TerminalProfile profile_;
     Tty tty_;
     AnsiWriter writer_;
-    KeyDecoder decoder_;
+    InputPump input_;
     bool started_ = false;
-    bool monochrome_ = false;
-    std::string shapeReset_;
     bool shapeSet_ = false;
     int rows_ = screenRows, columns_ = screenColumns;
-    bool small_ = false;      // below 80 x 24: the waiting screen is up
-    bool needsWhole_ = true;  // the next frame draws everything
-    CellBuffer want_{};       // the latest cells the toolkit showed
+    bool small_ = false;                  // below 80 x 24: the waiting screen is up
+    bool needsWhole_ = true;              // the next frame draws everything
+    CellBuffer want_{};                   // the latest cells the toolkit showed
+    std::optional<WindowInside> window_;  // the active window with them
     bool haveCells_ = false;
     bool dirty_ = false;  // want_ or the cursor not yet on the terminal
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     CursorShape cursorShape_ = CursorShape::Normal;
-    unsigned lineBytesPerSecond_ = 0;  // a serial line's speed; 0 when fast
-    std::uint64_t lineFreeAt_ = 0;     // when it will have sent what was written
+    LinePace pace_;
 };
 
 void restoreAtExit() {

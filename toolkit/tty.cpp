@@ -20,6 +20,9 @@ volatile sig_atomic_t suspendAsked = 0;      // SIGTSTP
 volatile sig_atomic_t continued = 0;         // SIGCONT
 volatile sig_atomic_t resized = 0;           // SIGWINCH
 int wakeWrite = -1;
+// The one Tty started: the handlers' state above is the process's, so a
+// second one would share it.
+const void* owner = nullptr;
 
 // What a fault's handler restores, made ready while nothing is failing:
 // plain bytes and the tty's modes, both safe to hand to write and tcsetattr
@@ -115,6 +118,10 @@ void endWithSignal(int sig) {
 
 bool Tty::start(std::string& why) {
     if (started_) return true;
+    if (owner != nullptr) {
+        why = "the terminal is already in use";
+        return false;
+    }
     termios modes{};
     if (tcgetattr(STDIN_FILENO, &modes) != 0) {
         why = std::strerror(errno);
@@ -138,6 +145,7 @@ bool Tty::start(std::string& why) {
     for (int sig : faultSignals) install(sig, onFault, oldActions[slot++]);
     handlers_ = true;
     started_ = true;
+    owner = this;
     setRaw();
     prepareFaultRestore();
     return true;
@@ -190,6 +198,7 @@ void Tty::setLeaving(std::string_view bytes) {
 void Tty::stop() {
     if (!started_) return;
     started_ = false;
+    owner = nullptr;
     faultRestoreLength = 0;
     writeAll(STDOUT_FILENO, undoText());
     modes_.clear();

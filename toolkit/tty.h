@@ -2,7 +2,9 @@
 // suspend or resize the program, and the list of what must be undone on the
 // way out. Handlers only set flags and wake the wait through a pipe, except
 // for the faults (SIGSEGV and the like), whose handler restores the terminal
-// from bytes made ready beforehand and ends by the same signal.
+// from bytes made ready beforehand and ends by the same signal. Signals are
+// the process's, so their state is too: there is one tty, and a second Tty
+// cannot start while one is started.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@ class Tty {
     Tty& operator=(const Tty&) = delete;
     ~Tty() { stop(); }
 
-    // Signals, the wake pipe and raw modes; false with why.
+    // Signals, the wake pipe and raw modes; false with why (another Tty
+    // started among the reasons).
     bool start(std::string& why);
     // Everything undone, newest first: the modes' "off" strings, the tty's
     // modes, the handlers. Safe to call twice.

@@ -2,6 +2,7 @@
 #include "toolkit/video.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "toolkit/backend.h"
@@ -9,13 +10,22 @@
 
 bool useBiosOutput = false;
 bool useMouse = true;
+ScreenReaderChoice screenReaderChoice = ScreenReaderChoice::Environment;
 
 namespace {
 std::unique_ptr<Backend> installed;
 std::unique_ptr<Backend> active;
 bool started = false;
 int mode = 3;
+bool screenReader = false;
 ScreenCursor cursor;
+
+bool screenReaderAsked() {
+    if (screenReaderChoice != ScreenReaderChoice::Environment)
+        return screenReaderChoice == ScreenReaderChoice::On;
+    const char* asked = std::getenv("QUENLOR_SCREEN_READER");
+    return asked != nullptr && std::strcmp(asked, "1") == 0;
+}
 
 [[noreturn]] void exitProcess(int code) {
     std::exit(code);
@@ -33,6 +43,7 @@ Backend* videoBackend() {
 
 int videoInit() {
     videoEnd();
+    screenReader = screenReaderAsked();
     // A second start without a new backend reuses the one there is: a test
     // starts the headless screen, then the program under test starts video.
     if (installed) {
@@ -54,6 +65,10 @@ int videoInit() {
 void videoEnd() {
     if (active && started) active->stop();
     started = false;
+}
+
+bool screenReaderMode() {
+    return screenReader;
 }
 
 int videoMode() {
@@ -84,7 +99,7 @@ void cursorShow() {
 }
 
 void hideCursor() {
-    cursor.shape = CursorShape::Hidden;
+    cursor.shape = screenReader ? CursorShape::Normal : CursorShape::Hidden;
 }
 void showBlockCursor() {
     cursor.shape = CursorShape::Block;
@@ -94,6 +109,12 @@ void showNormalCursor() {
 }
 
 void gotoScreen(int row, int column) {
+    cursor.row = row;
+    cursor.column = column;
+}
+
+void focusAt(int row, int column) {
+    if (cursor.shape != CursorShape::Hidden && !screenReader) return;
     cursor.row = row;
     cursor.column = column;
 }
@@ -117,6 +138,8 @@ void toolkitExit(int code) {
 
 void videoReset() {
     useBiosOutput = false;
+    screenReaderChoice = ScreenReaderChoice::Environment;
+    screenReader = false;
     cursor = ScreenCursor{};
     exitHandler = exitProcess;
 }

@@ -14,6 +14,15 @@ extern bool useBiosOutput;
 // Mouse reporting where the terminal offers it; off with --no-mouse. Read
 // when video starts, as is the environment variable QUENLOR_MOUSE (0: off).
 extern bool useMouse;
+// The screen-reader mode, for operators who read the screen through a screen
+// reader or a braille display, which follow the cursor: the cursor is always
+// shown and stands on what has the focus, line drawing is drawn as blanks and
+// windows get no shadow. --screen-reader and --no-screen-reader choose; left
+// to the environment, QUENLOR_SCREEN_READER=1 turns it on when video starts.
+enum class ScreenReaderChoice { Environment, On, Off };
+extern ScreenReaderChoice screenReaderChoice;
+// Whether the mode is on (decided by videoInit).
+bool screenReaderMode();
 
 // 7 on a monochrome display (no colours, or NO_COLOR set), 3 otherwise.
 int videoMode();
@@ -23,11 +32,17 @@ int videoMode();
 // (0x07) with the intensity bit kept, black on black -> 0x00; blink is kept.
 std::uint8_t mapAttribute(std::uint8_t attr);
 
+// In the screen-reader mode the cursor stays shown (normal).
 void hideCursor();
 void showBlockCursor();
 void showNormalCursor();
 // Hardware cursor at an absolute screen position.
 void gotoScreen(int row, int column);
+// What the operator looks at (the bar of a menu, a message, help's page):
+// the cursor goes there when it is hidden, so that a terminal that cannot
+// hide it shows it in the right place, and always in the screen-reader
+// mode. A cursor shown elsewhere (on the field beneath a pick-list) stays.
+void focusAt(int row, int column);
 
 void delayMilliseconds(unsigned milliseconds);
 

@@ -280,9 +280,37 @@ int windowPrintChar(int row, int column, std::uint8_t attr, char ch) {
     return setToolkitError(errOk);
 }
 
+int windowGetCursor(int& row, int& column) {
+    Window* w = active();
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    row = w->cursorRow;
+    column = w->cursorColumn;
+    return setToolkitError(errOk);
+}
+
+int windowFocusAt(int row, int column) {
+    Window* w = active();
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    if (!insideHas(*w, row, column)) return setToolkitError(errOutside);
+    focusAt(w->top + 1 + row, w->left + 1 + column);
+    return setToolkitError(errOk);
+}
+
+int windowFocusRow(int row) {
+    Window* w = active();
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    if (!insideHas(*w, row, 0)) return setToolkitError(errOutside);
+    int column = 0;
+    while (column < w->columns() && screenCell(w->top + 1 + row, w->left + 1 + column).ch == ' ')
+        ++column;
+    return windowFocusAt(row, column < w->columns() ? column : 0);
+}
+
 int windowShadow(std::uint8_t attr) {
     Window* w = active();
     if (w == nullptr) return setToolkitError(errNoWindow);
+    // A shadow only darkens what a screen reader would read all the same.
+    if (screenReaderMode()) return setToolkitError(errOk);
     // The first shadow saved what lies beneath; a second one only recolours.
     if (!w->shadowSaved) {
         if (!w->shadowRight.save(w->top + 1, w->right + 1, w->bottom - w->top, 2) ||

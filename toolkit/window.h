@@ -25,8 +25,8 @@ struct InputForm;  // the form engine's record; the toolkit only keeps the slot
 // window active with its cursor at (0, 0). Returns a nonzero handle, or 0
 // with 9 (bad border type), 5 (no inside) or 2 (no memory), leaving the
 // screen and the window stack as they were.
-int windowOpen(int top, int left, int bottom, int right, BorderType border,
-               std::uint8_t borderAttr, std::uint8_t windowAttr);
+int windowOpen(int top, int left, int bottom, int right, BorderType border, std::uint8_t borderAttr,
+               std::uint8_t windowAttr);
 // Closes the active window, restores the screen beneath (shadow included),
 // and makes the window opened before it active. Codes: 0, 4.
 int windowClose();
@@ -54,9 +54,16 @@ int windowClear(std::uint8_t attr);
 // Window cursor and screen cursor to an inside position. Codes: 0, 4, 5.
 int windowSetCursor(int row, int column);
 int windowPrintChar(int row, int column, std::uint8_t attr, char ch);
+// The window cursor's inside position. Codes: 0, 4.
+int windowGetCursor(int& row, int& column);
+// The operator's focus (focusAt, video.h) at an inside position. Codes: 0, 4, 5.
+int windowFocusAt(int row, int column);
+// The focus on the first character of an inside row (its first cell that is
+// not blank), or the row's start when the row is blank. Codes: 0, 4, 5.
+int windowFocusRow(int row);
 // The two columns right of the window from its second row to its bottom row,
 // and the row below it from its third column to two past its right edge, take
-// attr; their characters stay. Codes: 0, 4.
+// attr; their characters stay. None in the screen-reader mode. Codes: 0, 4.
 int windowShadow(std::uint8_t attr);
 
 // Reads keys until one of the choice characters (case ignored), echoes it at

@@ -151,7 +151,7 @@ e2e_expect_eq "completed options" "$(complete_words quenlor-config -)" \
     "$(grep -oE -- '(^|[ [])(-C|--[a-z-]+)' <<<"$usage" | tr -d ' [' | sort -u | tr '\n' ' ')"
 e2e_expect_eq "completed setting names" "$(complete_words quenlor-config --get '')" \
     "$(sed -n '/^Settings:/,/^$/p' <<<"$usage" | sed 's/^Settings://' | tr ', ' '\n\n' | grep . | sort | tr '\n' ' ')"
-e2e_expect_eq "quenlor-config --s" "$(complete_words quenlor-config --s)" "--set --set-from --show "
+e2e_expect_eq "quenlor-config --s" "$(complete_words quenlor-config --s)" "--screen-reader --set --set-from --show "
 e2e_expect_eq "--set pr" "$(complete_words quenlor-config --set pr)" "program-2= program= "
 e2e_expect_eq "--get ring" "$(complete_words quenlor-config -C . --get ring)" "ring-count ring-method "
 e2e_expect_eq "--set rate=9" "$(complete_words quenlor-config --set rate = 9)" "9600 "

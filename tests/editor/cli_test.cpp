@@ -325,7 +325,8 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--shw"},
          2,
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
-         "--set-from FILE, --dry-run, --json, --reveal, --no-mouse, --help, --version\n"},
+         "--set-from FILE, --dry-run, --json, --reveal, --no-mouse, --screen-reader, "
+         "--no-screen-reader, --help, --version\n"},
         // A known option in the wrong place is told where it goes.
         {{"--check", "--dry-run"}, 2, "option \"--dry-run\" goes after --set, as in:"},
         {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --set"},
@@ -337,8 +338,8 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         // would start, in this directory.
         {{"R", "-C", "host"},
          2,
-         "option \"-C\" goes before \"R\", as in: quenlor-config [-C DIR] [--no-mouse] [R|N "
-         "[S]]\n"},
+         "option \"-C\" goes before \"R\", as in: quenlor-config [-C DIR] [--no-mouse] "
+         "[--screen-reader] [R|N [S]]\n"},
         {{"N", "S", "--shw"}, 2, "unknown option \"--shw\"; the options are -C DIR"},
         {{"--set", "rate=9600",
           "program="

@@ -8,6 +8,7 @@
 #include "../toolkit/xterm_caps.h"
 #include "session.h"
 #include "toolkit/screen.h"
+#include "toolkit/video.h"
 
 namespace {
 
@@ -56,6 +57,48 @@ TEST_F(ScreenBytes, ReEditSessionWithinItsBytes) {
     ASSERT_EQ(sizes.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i)
         EXPECT_LE(sizes[i], steps[i].most) << steps[i].what;
+}
+
+// In the screen-reader mode the cursor follows the bar, and still only what
+// changed goes out; no frame carries a line-drawing glyph (U+2500 to U+259F).
+TEST_F(ScreenBytes, ScreenReaderModeSendsOnlyWhatChanged) {
+    screenReaderChoice = ScreenReaderChoice::On;
+    ASSERT_EQ(videoInit(), 0);
+    std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/CONFIG.HLP", "CONFIG.HLP");
+    struct Step {
+        const char* what;
+        std::vector<KeyCode> keys;
+        std::size_t most;
+    };
+    constexpr std::size_t unmeasured = std::string::npos;
+    const std::vector<Step> steps = {
+        {"the notice", {}, unmeasured},
+        {"the form", {key::Enter}, unmeasured},
+        {"typed character", {ch('x')}, 30},
+        {"F1", {key::F1}, unmeasured},
+        {"Esc closing help", {key::Esc}, unmeasured},
+        {"Enter into a pick-list", {key::Enter}, unmeasured},
+        {"bar Down", {key::Down}, 60},
+        {"bar Down", {key::Down}, 60},
+        {"bar Up", {key::Up}, 60},
+    };
+    AnsiWriter writer(xtermCaps());
+    std::vector<std::string> frames;
+    for (const Step& step : steps) {
+        headlessKeys(step.keys);
+        headlessCheck([&writer, &frames] {
+            const CursorState cursor = headlessCursor();
+            frames.push_back(writer.frame(screenCells(), cursor.row, cursor.column, cursor.shape));
+        });
+    }
+    keys({key::F10, key::Esc, key::Esc});
+    EXPECT_EQ(run({"N"}), 0);
+    ASSERT_EQ(frames.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_LE(frames[i].size(), steps[i].most) << steps[i].what;
+        for (const char* lead : {"\xE2\x94", "\xE2\x95", "\xE2\x96"})
+            EXPECT_EQ(frames[i].find(lead), std::string::npos) << steps[i].what;
+    }
 }
 
 }  // namespace

@@ -46,6 +46,23 @@ TEST(AnsiWriter, FirstFrameClearsInTheBlankColourAndSetsTheCursorUp) {
     EXPECT_EQ(writer.frame(CellBuffer{}, 0, 0, CursorShape::Normal), "");
 }
 
+TEST(AnsiWriter, AFrameIsOneSynchronizedUpdateWhereTheTerminalHasThem) {
+    TerminalCaps caps = xtermCaps();
+    caps.syncBegin = "\x1b[?2026h";
+    caps.syncEnd = "\x1b[?2026l";
+    AnsiWriter writer(caps);
+    EXPECT_EQ(writer.synchronized(writer.frame(CellBuffer{}, 0, 0, CursorShape::Normal)),
+              "\x1b[?2026h\x1b[0;40m\x1b[H\x1b[2J\x1b[?12l\x1b[?25h\x1b[4 q\x1b[?2026l");
+    CellBuffer cells{};
+    cells[5 * screenColumns + 10] = Cell{'x', 0x07};
+    EXPECT_EQ(writer.synchronized(writer.frame(cells, 5, 11, CursorShape::Normal)),
+              "\x1b[?2026h\x1b[6;11H\x1b[37mx\x1b[?2026l");
+    // Nothing to send stays nothing; a terminal without them gets the frame alone.
+    EXPECT_EQ(writer.synchronized(writer.frame(cells, 5, 11, CursorShape::Normal)), "");
+    AnsiWriter plain(xtermCaps());
+    EXPECT_EQ(plain.synchronized("x"), "x");
+}
+
 struct Change {
     const char* what;
     std::function<void(CellBuffer&)> edit;

@@ -78,6 +78,22 @@ TEST_F(KeyReaderTest, QueuedKeysComeFirstWithoutBindings) {
     EXPECT_THROW(readKey(), KeyScriptExhausted);
 }
 
+TEST_F(KeyReaderTest, CtrlLTypedRedrawsAndIsNotRead) {
+    const KeyCode ctrlL = keyCtrl('L');
+    setKeyHook(ctrlL, count, key::Enter);
+    headlessKeys({ctrlL, key::F2, ctrlL, ctrlL, key::F3});
+    const int before = headlessShows();
+    EXPECT_EQ(readKey(), key::F2);
+    EXPECT_EQ(headlessRedraws(), 1);
+    EXPECT_EQ(headlessShows(), before + 2) << "before the wait, and again after Ctrl-L";
+    EXPECT_EQ(readKey(), key::F3);
+    EXPECT_EQ(headlessRedraws(), 3);
+    EXPECT_EQ(calls, 0);
+    // A program's own Ctrl-L, stuffed, is a key like any other.
+    keyQueuePut(ctrlL);
+    EXPECT_EQ(readKey(), ctrlL);
+}
+
 TEST_F(KeyReaderTest, QueueClearDropsQueuedKeys) {
     keyQueuePutString("abc");
     keyQueueClear();

@@ -62,6 +62,61 @@ TEST_F(WindowTest, BorderGlyphsOfEveryType) {
     }
 }
 
+// In the screen-reader mode every border type, and line drawing written as
+// text, is blanks in the border's colour; a shadow changes nothing.
+TEST_F(WindowTest, ScreenReaderModeDrawsNoLinesAndNoShadow) {
+    for (BorderType border : {BorderType::Single, BorderType::Double, BorderType::DoubleTop,
+                              BorderType::DoubleSide, BorderType::HalfBlock}) {
+        SCOPED_TRACE(static_cast<int>(border));
+        headlessStart();
+        screenReaderChoice = ScreenReaderChoice::On;
+        ASSERT_EQ(videoInit(), 0);
+        paintBackground();
+        ASSERT_NE(windowOpen(2, 10, 4, 14, border, 0x1F, 0x17), 0);
+        windowTitle("T", TitlePosition::Left, 0x1E);
+        windowPrint(0, 0, 0x17, "\xC4\xB1x");
+        EXPECT_EQ(screenText(2, 10, 5), "  T  ");
+        EXPECT_EQ(screenText(3, 10, 5), "   x ");
+        EXPECT_EQ(screenText(4, 10, 5), "     ");
+        EXPECT_EQ(cellAttr(2, 10), 0x1F);
+        const std::uint8_t beneath = cellAttr(3, 15);
+        EXPECT_EQ(windowShadow(0x07), 0);
+        EXPECT_EQ(cellAttr(3, 15), beneath);
+        EXPECT_EQ(windowClose(), 0);
+    }
+}
+
+// The focus moves a hidden cursor, or any in the screen-reader mode; a
+// cursor shown elsewhere stays where the program put it.
+TEST_F(WindowTest, FocusMovesTheCursorOnlyWhereNoneIsSeen) {
+    struct Case {
+        const char* what;
+        bool mode;
+        void (*shape)();
+        int row, column;
+    } cases[] = {
+        {"hidden", false, hideCursor, 6, 13},
+        {"shown", false, showNormalCursor, 1, 1},
+        {"shown, in the mode", true, showNormalCursor, 6, 13},
+        {"hidden, in the mode: shown", true, hideCursor, 6, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headlessStart();
+        screenReaderChoice = c.mode ? ScreenReaderChoice::On : ScreenReaderChoice::Off;
+        ASSERT_EQ(videoInit(), 0);
+        ASSERT_NE(windowOpen(5, 10, 9, 30, BorderType::Single, 0x07, 0x07), 0);
+        windowPrint(0, 2, 0x07, "text");
+        gotoScreen(1, 1);
+        c.shape();
+        EXPECT_EQ(windowFocusRow(0), 0);
+        EXPECT_EQ(headlessCursor().row, c.row);
+        EXPECT_EQ(headlessCursor().column, c.column);
+        EXPECT_EQ(headlessCursor().shape == CursorShape::Hidden, !c.mode && c.shape == hideCursor);
+    }
+    EXPECT_EQ(windowFocusAt(3, 0), errOutside);
+}
+
 TEST_F(WindowTest, NestedWindowsWithShadowsRestoreEveryCell) {
     paintBackground();
     const auto before = wholeScreen();

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A blind operator's session with --screen-reader: after every step the
+# terminal's cursor stands on what has the focus (the notice, the field,
+# each entry the bar of a pick-list reaches, the port dialog's field, help's
+# cross-reference and the page it leads to, the answer of the confirmation),
+# and not one byte of a line-drawing glyph reaches the terminal. Then, on a
+# vt100, which cannot hide the cursor, the same places without the mode.
+. "$(dirname "$0")/lib.sh"
+export LC_ALL=C.UTF-8
+
+dir=$(e2e_tmpdir)
+{
+    printf '@category 2 General\nGeneral help\n'
+    printf '@category 3 Modem string\nThe modem string, see ^Ports^ too\n'
+    for n in $(seq 4 14); do printf '@category %d Item %d\nItem %d\n' "$n" "$n" "$n"; done
+    printf '@category 20 Ports\nAbout the ports\n'
+} >"$dir/help.txt"
+"${QUENLOR_BUILD:?}/quenlor-helpc" "$dir/help.txt" "$dir/CONFIG.HLP" >/dev/null ||
+    e2e_fail "the help source did not compile"
+
+# step NAME "ROW COLUMN 1" KEYS...: the keys, then the cursor's place.
+step() {
+    local name=$1 want=$2
+    shift 2
+    [ $# -eq 0 ] || e2e_send "$@"
+    e2e_wait_cursor "$want" || e2e_fail "$name: the cursor is at $(e2e_cursor), not $want"
+    echo "ok: $name at $want"
+}
+
+e2e_need script  # util-linux: records every byte on a terminal of its own
+log="$E2E_DIR/screen-reader.out"
+e2e_start -d "$dir" "script -qfe -c $(e2e_quote "$(e2e_editor --screen-reader N)") $(e2e_quote "$log")"
+e2e_wait_for "Cannot find the file QLCONFIG."
+step "the notice" "9 25 1"
+e2e_send x
+e2e_wait_for "Modem Initialization String:"
+step "the modem field" "4 7 1"
+step "help's cross-reference" "4 31 1" F1
+e2e_wait_for "see Ports too"
+step "the page it leads to" "4 9 1" Enter
+e2e_wait_for "About the ports"
+step "the field again" "4 7 1" Escape
+e2e_wait_for "Modem Initialization String:"
+step "the port pick-list" "7 29 1" Enter
+e2e_wait_for "COM4:"
+step "the bar on COM2" "8 29 1" Down
+step "the bar on COM3" "9 29 1" Down
+step "the bar on COM4" "10 29 1" Down
+step "the port dialog's field" "5 55 1" Enter
+e2e_wait_for "Port Address:"
+step "the rate pick-list" "9 53 1" Escape
+e2e_wait_gone "Port Address:"
+step "the confirmation's answer" "4 76 1" F10
+e2e_wait_for "Is this information correct?"
+# The pane shows no line or block: borders, help's frame, shadows as blanks.
+# (U+2500 to U+259F: the UTF-8 bytes E2 94 to E2 96.)
+glyph=$'\xe2[\x94\x95\x96]'
+if e2e_screen | LC_ALL=C grep -q "$glyph"; then e2e_fail "line drawing on the screen"; fi
+e2e_send Escape
+e2e_wait_gone "Is this information correct?"
+e2e_send Escape
+e2e_expect_status 0
+LC_ALL=C grep -q "$glyph" "$log" && e2e_fail "a line-drawing glyph was sent"
+grep -qF "Cannot find" "$log" || e2e_fail "nothing was recorded"
+[ -e "$dir/qlconfig" ] && e2e_fail "qlconfig written"
+e2e_stop
+
+# A vt100 has no civis: the cursor it cannot hide stands on the focus.
+e2e_start -d "$dir" -e TERM=vt100 "$(e2e_editor N)"
+e2e_wait_for "Cannot find the file QLCONFIG."
+step "vt100: the notice" "9 25 1"
+e2e_send x
+e2e_wait_for "Modem Initialization String:"
+step "vt100: help's cross-reference" "4 31 1" F1
+step "vt100: the page it leads to" "4 9 1" Enter
+e2e_wait_for "About the ports"
+e2e_send Escape
+e2e_wait_for "Modem Initialization String:"
+e2e_send Escape
+e2e_expect_status 0
+e2e_stop
+
+e2e_pass

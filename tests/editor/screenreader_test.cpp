@@ -1,0 +1,164 @@
+// The screen-reader mode through a whole session: the cursor shown on what
+// has the focus at every step, no line drawing and no shadows; and, without
+// the mode, the hidden cursor parked on the same places for terminals that
+// cannot hide it.
+#include <cstdint>
+
+#include "editor/options.h"
+#include "session.h"
+#include "toolkit/video.h"
+
+namespace {
+
+// A help file whose category 3 (the modem field's) refers to category 5.
+std::string helpFile() {
+    const std::string header = "*I help\r\n";
+    const std::string texts[] = {"Help for 3\r\nSee ^Topic5^ too\r\n*E\r\n",
+                                 "Help for 5\r\n*E\r\n"};
+    const int numbers[] = {3, 5};
+    std::string index;
+    std::size_t offset = header.size() + 36 * 3;
+    for (int i = 0; i < 2; ++i) {
+        std::string entry(36, '\0');
+        entry[0] = static_cast<char>(numbers[i]);
+        const std::string name = "Topic" + std::to_string(numbers[i]);
+        entry.replace(2, name.size(), name);
+        for (int b = 0; b < 4; ++b) entry[32 + b] = static_cast<char>((offset >> (8 * b)) & 0xFF);
+        offset += texts[i].size();
+        index += entry;
+    }
+    index += std::string(32, '\0') + std::string(4, '\xFF');
+    return header + index + texts[0] + texts[1];
+}
+
+bool lineDrawing(std::uint8_t ch) {
+    return ch >= 0xB0 && ch <= 0xDF;
+}
+
+// Where the cursor must stand, and in the mode that nothing on the screen
+// is a line or a block and no shadow darkened the form beneath.
+void expectFocus(int row, int column, bool shown, const char* step) {
+    SCOPED_TRACE(step);
+    const CursorState cursor = headlessCursor();
+    EXPECT_EQ(cursor.row, row);
+    EXPECT_EQ(cursor.column, column);
+    EXPECT_EQ(cursor.shape != CursorShape::Hidden, shown);
+    if (!screenReaderMode()) return;
+    for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) EXPECT_FALSE(lineDrawing(cellChar(r, c))) << r << "," << c;
+    }
+}
+
+class ScreenReader : public EditorSession {
+  protected:
+    // The session of the issue: notice, form, help with a cross-reference
+    // followed, the port pick-list moved three times, the port dialog, the
+    // rate pick-list and the confirmation; then Esc twice to leave.
+    void session(bool mode) {
+        if (mode) {
+            screenReaderChoice = ScreenReaderChoice::On;
+            ASSERT_EQ(videoInit(), 0);
+        }
+        writeFile("CONFIG.HLP", helpFile());
+        // Without the mode only the places where the cursor is hidden move.
+        const bool m = mode;
+        headlessCheck([] { expectFocus(9, 25, screenReaderMode(), "notice"); });
+        keys({ch('x')});
+        headlessCheck([] { expectFocus(at::modemRow, at::modemCol, true, "form"); });
+        keys({key::F1});
+        headlessCheck([] { expectFocus(5, 13, screenReaderMode(), "help's cross-reference"); });
+        keys({key::Enter});
+        headlessCheck([] {
+            expectFocus(4, 9, screenReaderMode(), "help's page without one");
+            EXPECT_EQ(screenText(4, 9, 10), "Help for 5");
+        });
+        keys({key::Esc});
+        headlessCheck([] { expectFocus(at::modemRow, at::modemCol, true, "back in the form"); });
+        keys({key::Enter});
+        for (int item = 0; item < 4; ++item) {
+            headlessCheck([m, item] {
+                // A shown cursor stays on the field beneath without the mode.
+                if (m) {
+                    expectFocus(7 + item, at::portCol, true, "port pick-list");
+                    EXPECT_EQ(cellAttr(7 + item, 28), 0x71);
+                    EXPECT_NE(cellAttr(7, 36), 0x07) << "no shadow";
+                } else {
+                    expectFocus(at::portRow, at::portCol, true, "port pick-list");
+                }
+            });
+            if (item < 3) keys({key::Down});
+        }
+        keys({key::Enter});  // COM4: the dialog
+        headlessCheck([] { expectFocus(5, 55, true, "port dialog"); });
+        keys({key::Esc});
+        headlessCheck([m] {
+            if (m) expectFocus(9, at::rateCol, true, "rate pick-list");
+        });
+        keys({key::F10});
+        headlessCheck([] { expectFocus(4, 76, true, "confirmation"); });
+        keys({key::Esc, key::Esc});
+        EXPECT_EQ(run({"N"}), 0);
+    }
+};
+
+TEST_F(ScreenReader, CursorStandsOnTheFocusThroughASession) {
+    session(true);
+}
+
+TEST_F(ScreenReader, WithoutTheModeAHiddenCursorIsParkedOnTheFocus) {
+    session(false);
+}
+
+TEST_F(ScreenReader, TitlesAndBorderMessagesStayWhereTheyAre) {
+    screenReaderChoice = ScreenReaderChoice::On;
+    ASSERT_EQ(videoInit(), 0);
+    keys({key::Enter});
+    headlessCheck([] {
+        EXPECT_EQ(screenRow(1).substr(3, 8), "  [ Quen");
+        EXPECT_EQ(screenText(22, 10, 10), "[ [F1]=Hel");
+        EXPECT_EQ(cellChar(1, 3), ' ');
+        EXPECT_EQ(cellChar(22, 75), ' ');
+        EXPECT_EQ(cellAttr(1, 3), 0x1F) << "the border's colour stays";
+    });
+    keys({key::Esc});
+    EXPECT_EQ(run({"N"}), 0);
+}
+
+TEST_F(ScreenReader, TheCommandLineChoosesOverTheEnvironment) {
+    const Command on = parseCommandLine(
+        {"quenlor-config", "--screen-reader", "R", "--no-screen-reader", "--screen-reader"});
+    ASSERT_EQ(on.kind, CommandKind::Editor);
+    ASSERT_EQ(on.editorArgs.size(), 2u);
+    EXPECT_STREQ(on.editorArgs[1], "R");
+    EXPECT_TRUE(on.screenReader && !on.noScreenReader) << "the last one counts";
+    const Command off =
+        parseCommandLine({"quenlor-config", "--screen-reader", "--no-screen-reader"});
+    EXPECT_TRUE(off.noScreenReader && !off.screenReader) << "the last one counts";
+
+    struct Case {
+        ScreenReaderChoice choice;
+        const char* environment;  // null: unset
+        bool mode;
+    } cases[] = {
+        {ScreenReaderChoice::Environment, nullptr, false},
+        {ScreenReaderChoice::Environment, "1", true},
+        {ScreenReaderChoice::Environment, "0", false},
+        {ScreenReaderChoice::Environment, "yes", false},
+        {ScreenReaderChoice::Off, "1", false},
+        {ScreenReaderChoice::On, "0", true},
+    };
+    for (const Case& c : cases) {
+        if (c.environment != nullptr) {
+            setenv("QUENLOR_SCREEN_READER", c.environment, 1);
+        } else {
+            unsetenv("QUENLOR_SCREEN_READER");
+        }
+        screenReaderChoice = c.choice;
+        ASSERT_EQ(videoInit(), 0);
+        EXPECT_EQ(screenReaderMode(), c.mode)
+            << static_cast<int>(c.choice) << " " << (c.environment ? c.environment : "unset");
+    }
+    unsetenv("QUENLOR_SCREEN_READER");
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The terminal as its terminfo entry and the environment describe it, read
+// once at start into a plain value: what the backend does with a terminal
+// is decided here, and a fake entry (TERMINFO) shows it in a test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/ansiwriter.h"
+#include "toolkit/keys.h"
+
+struct TerminalProfile {
+    TerminalCaps caps;        // what the screen writer needs
+    bool monochrome = false;  // fewer than 8 colours, no setaf/setab, or NO_COLOR
+    // Modes the tty turns on and undoes on every way out; empty when the
+    // terminal has none.
+    std::string screenOn, screenOff;  // the alternate screen (smcup, rmcup)
+    std::string acsOn;                // enacs, where the terminal has smacs
+    bool hasAcs = false;
+    std::string mouseOn, mouseOff;  // SGR mouse reporting (kmous), unless turned off
+    std::string pasteOn, pasteOff;  // bracketed paste (BE/BD, or an xterm-like mouse)
+    bool shapes = false;            // Ss: the cursor's shape can be set
+    std::string shapeReset;         // Se, or Ss 0: the user's own shape back
+    std::uint8_t backspace = 0x7F;  // what kbs says Backspace sends: 0x08 or 0x7F
+    std::vector<std::pair<std::string, KeyCode>> keys;  // terminfo's key sequences
+    int lines = 0, columns = 0;  // terminfo's size, for a terminal that tells none
+};
+
+// Loads the entry of TERM for the terminal on fd and reads it, with
+// NO_COLOR, QUENLOR_MOUSE and QUENLOR_SYNC, into profile; mouse false leaves
+// reporting off (--no-mouse). False with why when there is no entry or it
+// cannot place the cursor. The entry stays loaded until terminfoRelease:
+// the writer's parameterised strings are expanded with it.
+bool terminfoLoad(int fd, bool utf8, bool mouse, TerminalProfile& profile, std::string& why);
+void terminfoRelease();
