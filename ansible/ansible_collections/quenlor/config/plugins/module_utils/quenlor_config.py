@@ -1,0 +1,88 @@
+# -*- coding: utf-8 -*-
+# Running quenlor-config on the managed host, for the modules of this
+# collection. Every rule about the settings stays in the program: this code
+# only passes values in, reads its JSON back and words the results.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import json
+import os
+import re
+
+MASK = "********"
+FILE_NAME = "qlconfig"
+
+
+def program(module):
+    """The program to run: the module's executable option, or quenlor-config
+    on the PATH (the module fails when there is none)."""
+    executable = module.params.get("executable")
+    if executable:
+        return executable
+    return module.get_bin_path("quenlor-config", required=True)
+
+
+def file_path(directory):
+    return os.path.join(directory, FILE_NAME)
+
+
+def run(module, args, data=None):
+    """Runs the program with -C on the host directory; returns (rc, out, err)."""
+    argv = [program(module), "-C", module.params["path"]] + args
+    # LC_ALL=C: the program's own messages, whatever the remote locale.
+    return module.run_command(
+        argv, data=data, binary_data=True, environ_update={"LC_ALL": "C"}
+    )
+
+
+# A line about the password quotes its value (the one asked for, or the
+# file's) between the first and the last double quote, escaped where it is
+# not printable, so Ansible's own masking of the option would miss it.
+PASSWORD_QUOTED = re.compile(r'(\bpassword:? )".*"')
+
+
+def masked(line):
+    return PASSWORD_QUOTED.sub(r'\1"%s"' % MASK, line)
+
+
+def messages(text, reveal=False):
+    """The program's lines on standard error, the password masked unless
+    reveal."""
+    lines = [line for line in text.splitlines() if line.strip()]
+    return lines if reveal else [masked(line) for line in lines]
+
+
+def fail(module, rc, err, what):
+    lines = messages(err)
+    module.fail_json(
+        msg="; ".join(lines) if lines else "%s ended with status %d" % (what, rc),
+        rc=rc,
+        stderr_lines=lines,
+    )
+
+
+def parse_json(module, out, what):
+    try:
+        value = json.loads(out)
+    except ValueError:
+        value = None
+    if not isinstance(value, dict):
+        # What it printed stays out: it may hold the password.
+        module.fail_json(msg="%s printed no JSON object" % what)
+    return value
+
+
+def show(module, reveal=False):
+    """Every setting of the host directory as the program shows them."""
+    args = ["--show", "--json"] + (["--reveal"] if reveal else [])
+    rc, out, err = run(module, args)
+    if rc != 0:
+        fail(module, rc, err, "quenlor-config --show")
+    return parse_json(module, out, "quenlor-config --show")
+
+
+def settings_text(settings):
+    """The settings as --show prints them: name = value, one a line."""
+    return "".join("%s = %s\n" % (name, value) for name, value in settings.items())
