@@ -10,6 +10,7 @@ __metaclass__ = type
 import json
 import os
 import re
+import subprocess
 
 MASK = "********"
 FILE_NAME = "qlconfig"
@@ -28,13 +29,23 @@ def file_path(directory):
     return os.path.join(directory, FILE_NAME)
 
 
-def run(module, args, data=None):
-    """Runs the program with -C on the host directory; returns (rc, out, err)."""
+def run(module, args, data=""):
+    """Runs the program with -C on the host directory, data on its standard
+    input; returns (rc, out, err)."""
     argv = [program(module), "-C", module.params["path"]] + args
     # LC_ALL=C: the program's own messages, whatever the remote locale.
-    return module.run_command(
-        argv, data=data, binary_data=True, environ_update={"LC_ALL": "C"}
-    )
+    env = dict(os.environ, LC_ALL="C")
+    try:
+        # Not run_command: a program that ends before reading its input
+        # (a usage error) makes its write fail, and that error would
+        # replace the program's own message.
+        process = subprocess.Popen(
+            argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env
+        )
+        out, err = process.communicate(data.encode("utf-8", "surrogateescape"))
+    except OSError as e:
+        module.fail_json(msg="cannot run %s: %s" % (argv[0], e.strerror))
+    return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 
 # A line about the password quotes its value (the one asked for, or the
