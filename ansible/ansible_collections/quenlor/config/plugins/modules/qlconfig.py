@@ -237,15 +237,18 @@ def revealed_password_after(module, lines):
         shutil.rmtree(copy, ignore_errors=True)
 
 
+ARGUMENT_SPEC = dict(
+    path=dict(type="path", required=True),
+    settings=dict(type="dict", default={}),
+    password=dict(type="str", no_log=True),
+    reveal_password_in_diff=dict(type="bool", default=False, no_log=False),
+    executable=dict(type="path"),
+)
+
+
 def main():
     module = AnsibleModule(
-        argument_spec=dict(
-            path=dict(type="path", required=True),
-            settings=dict(type="dict", default={}),
-            password=dict(type="str", no_log=True),
-            reveal_password_in_diff=dict(type="bool", default=False, no_log=False),
-            executable=dict(type="path"),
-        ),
+        argument_spec=ARGUMENT_SPEC,
         supports_check_mode=True,
     )
     reveal = module.params["reveal_password_in_diff"]

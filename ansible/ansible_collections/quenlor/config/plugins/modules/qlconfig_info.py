@@ -81,8 +81,8 @@ sound:
   type: bool
 problems:
   description:
-    - Each problem C(quenlor-config --check) lists, as it words it
-      (C(FILE:LINE: text)); empty for a sound file.
+    - Each problem C(quenlor-config --check) lists, as it words it, the
+      file and line first; empty for a sound file.
   returned: always
   type: list
   elements: str
@@ -101,13 +101,16 @@ from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config impo
 )
 
 
+ARGUMENT_SPEC = dict(
+    path=dict(type="path", required=True),
+    reveal=dict(type="bool", default=False),
+    executable=dict(type="path"),
+)
+
+
 def main():
     module = AnsibleModule(
-        argument_spec=dict(
-            path=dict(type="path", required=True),
-            reveal=dict(type="bool", default=False),
-            executable=dict(type="path"),
-        ),
+        argument_spec=ARGUMENT_SPEC,
         supports_check_mode=True,
     )
     reveal = module.params["reveal"]
