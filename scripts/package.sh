@@ -67,6 +67,7 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
+Suggests: bash-completion
 Section: admin
 Priority: optional
 Description: full-screen configuration editor of the Quenlor host

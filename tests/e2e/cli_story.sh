@@ -36,6 +36,21 @@ ql -C "$host" --get ring-method; status=$?
 e2e_expect_eq "--get" "$(cat "$out")" "Long Ring"
 cp "$host/qlconfig" "$E2E_DIR/good"
 
+echo "== the password from standard input, never on the command line"
+printf '# from the vault\r\npassword=Vault7\r\n\nrate=2400\n' \
+    | timeout 10 setsid "$QUENLOR_BIN" -C "$host" --set-from - --json >"$out" 2>"$err"; status=$?
+expect_status 0 "--set-from -"
+grep -q '"password": {"old": "\*\*\*\*\*\*\*\*", "new": "\*\*\*\*\*\*\*\*"}' "$out" \
+    || e2e_fail "--set-from - printed: $(cat "$out")"
+ql -C "$host" --get password
+e2e_expect_eq "password set from stdin" "$(cat "$out")" "VAULT7"
+echo 'password=two words' | timeout 10 setsid "$QUENLOR_BIN" -C "$host" --set-from - >"$out" 2>"$err"; status=$?
+expect_status 1 "a refused password"
+one_line "a refused password"
+! grep -q "two words" "$err" || e2e_fail "the refused password was echoed: $(cat "$err")"
+ql -C "$host" --set rate=9600
+cp "$host/qlconfig" "$E2E_DIR/good"
+
 echo "== two scripts at once: neither change is lost"
 for i in 1 2 3 4 5 6 7 8 9 10; do
     ql -C "$host" --set rate=1200 program= || e2e_fail "resetting: $(cat "$err")"
@@ -110,11 +125,23 @@ if [ "$(id -u)" -eq 0 ]; then
             "$QUENLOR_BIN" -C "$locked" --show </dev/null >"$out" 2>"$err"; status=$?
         expect_status 1 "an unreadable qlconfig"
         one_line "an unreadable qlconfig"
-        grep -q "cannot read qlconfig: Permission denied" "$err" || e2e_fail "unreadable: $(cat "$err")"
+        grep -qF "cannot read $locked/qlconfig: Permission denied" "$err" || e2e_fail "unreadable: $(cat "$err")"
     else
         echo "(the build is not reachable by an unprivileged user: unwritable directory left to the config tests)"
     fi
 fi
+
+echo "== the completion: values in any case, each name once"
+complete_words() {
+    bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quenlor_config
+             printf "%s\n" "${COMPREPLY[@]}"' _ "$QUENLOR_SOURCE/docs/bash-completion/quenlor-config" "$@" \
+        | sort | tr '\n' ' '
+}
+e2e_expect_eq "port=c" "$(complete_words quenlor-config --set port = c)" "COM1 COM2 COM3 COM4 "
+e2e_expect_eq "true-ring=y" "$(complete_words quenlor-config --set true-ring = y)" "Yes "
+e2e_expect_eq "a name given" "$(complete_words quenlor-config --set ring-count = 3 ring)" "ring-method= "
+e2e_expect_eq "after --set-from" \
+    "$(complete_words quenlor-config --set-from - program = x pro)" "program-2= "
 
 echo "== the operator opens the same host's form with -C"
 cp "$E2E_DIR/good" "$host/qlconfig"

@@ -52,6 +52,8 @@ cmp -s "$root/usr/share/quenlor-config/CONFIG.HLP" "$build/CONFIG.HLP" \
 for page in "$root"/usr/share/man/man1/*.gz "$root/$doc/changelog.Debian.gz"; do
     gzip -t "$page" || e2e_fail "not gzip: $page"
 done
+# The completion works only where bash-completion loads it.
+e2e_expect_eq "Suggests" "$(dpkg-deb -f "$deb" Suggests)" "bash-completion"
 # Every shared library the programs need is in a package Depends names.
 depends=$(dpkg-deb -f "$deb" Depends)
 needed=$(readelf -d "$root"/usr/bin/* | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort -u)
@@ -149,7 +151,7 @@ e2e_expect_eq "completed options" "$(complete_words quenlor-config -)" \
     "$(grep -oE -- '(^|[ [])(-C|--[a-z-]+)' <<<"$usage" | tr -d ' [' | sort -u | tr '\n' ' ')"
 e2e_expect_eq "completed setting names" "$(complete_words quenlor-config --get '')" \
     "$(sed -n '/^Settings:/,/^$/p' <<<"$usage" | sed 's/^Settings://' | tr ', ' '\n\n' | grep . | sort | tr '\n' ' ')"
-e2e_expect_eq "quenlor-config --s" "$(complete_words quenlor-config --s)" "--set --show "
+e2e_expect_eq "quenlor-config --s" "$(complete_words quenlor-config --s)" "--set --set-from --show "
 e2e_expect_eq "--set pr" "$(complete_words quenlor-config --set pr)" "program-2= program= "
 e2e_expect_eq "--get ring" "$(complete_words quenlor-config -C . --get ring)" "ring-count ring-method "
 e2e_expect_eq "--set rate=9" "$(complete_words quenlor-config --set rate = 9)" "9600 "

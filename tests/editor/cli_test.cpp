@@ -151,15 +151,13 @@ TEST_F(CommandLine, SetPrintsEachChange) {
 
     r = cli({"--set", "rate=9600", "--json"});
     EXPECT_EQ(r.out,
-              "{\"changed\": true, \"changes\": {\"rate\": {\"old\": \"2400\", \"new\": "
-              "\"9600\"}}}\n");
+              "{\"changed\": true, \"backup\": \"qlconfig.bak\", \"changes\": {\"rate\": {\"old\": "
+              "\"2400\", \"new\": \"9600\"}}}\n");
     EXPECT_EQ(cli({"--set", "rate=9600", "--json"}).out, "{\"changed\": false, \"changes\": {}}\n");
     r = cli({"--set", "callback=555 \"1\"", "--json", "--dry-run"});
     EXPECT_EQ(r.out,
               "{\"changed\": true, \"changes\": {\"callback\": {\"old\": \"\", \"new\": "
               "\"555 \\\"1\\\"\"}}}\n");
-    // The port's address and IRQ count only for COM3 and COM4: no change in the file.
-    EXPECT_EQ(cli({"--set", "irq=7"}).out, "unchanged\n");
     // COM3 takes them from the file when the command line leaves them out.
     EXPECT_EQ(cli({"--set", "port=com3", "port-address=2f8", "irq=3"}).status, 0);
     r = cli({"--set", "port=com4"});
@@ -175,7 +173,7 @@ TEST_F(CommandLine, SetPrintsEachChange) {
     const Said changes[] = {
         {{"port=com1", "rate=300"},
          "port: COM4: -> COM1:\nport-address: 2F8 -> \"\"\nirq: 3 -> \"\"\nrate: 9600 -> 300\n"},
-        {{"rate=1200", "irq=7", "ring-count=4"}, "rate: 300 -> 1200\n"},
+        {{"rate=1200", "ring-count=4"}, "rate: 300 -> 1200\n"},
         {{"callback=5551212", "ring-method=triggered callback"},
          "ring-method: Regular -> Triggered Callback\ncallback: \"\" -> 5551212\n"},
         {{"callback="}, "ring-method: Triggered Callback -> Regular\ncallback: 5551212 -> \"\"\n"},
@@ -188,6 +186,109 @@ TEST_F(CommandLine, SetPrintsEachChange) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
     }
+}
+
+TEST_F(CommandLine, SetSaysWhatItDidAndDropsNothingAskedFor) {
+    // A new file says so, in JSON too; a replaced one names its backup.
+    Result r = cli({"--set", "rate=2400", "--json", "--dry-run"});
+    EXPECT_EQ(r.out,
+              "{\"changed\": true, \"created\": true, \"changes\": {\"rate\": {\"old\": "
+              "\"1200\", \"new\": \"2400\"}}}\n");
+    r = cli({"--set", "rate=2400", "--json"});
+    EXPECT_EQ(r.out.rfind("{\"changed\": true, \"created\": true, \"changes\": {", 0), 0u) << r.out;
+    EXPECT_TRUE(exists("qlconfig"));
+
+    // The address and IRQ of COM1 and COM2 are not stored: refused, not dropped.
+    for (const char* port : {"com1", "com2"}) {
+        SCOPED_TRACE(port);
+        writeFile("qlconfig", golden("com1_2400"));
+        ASSERT_EQ(cli({"--set", (std::string("port=") + port).c_str()}).status, 0);
+        const std::string before = readFile("qlconfig");
+        const std::string name = port == std::string("com1") ? "COM1" : "COM2";
+        for (const char* arg : {"irq=5", "port-address=2e8"}) {
+            r = cli({"--set", arg, "--json"});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err,
+                      "quenlor-config: " + std::string(arg).substr(0, std::string(arg).find('=')) +
+                          " applies only to COM3 and COM4 (port is " + name +
+                          ") (nothing changed)\n");
+            EXPECT_EQ(readFile("qlconfig"), before);
+        }
+        EXPECT_EQ(cli({"--set", "irq=", "port-address="}).out, "unchanged\n");
+    }
+    // Moving to COM3 with them is one change.
+    EXPECT_EQ(cli({"--set", "irq=5", "port-address=2e8", "port=com3"}).status, 0);
+
+    // A line that ends in LF alone is rewritten whole by a --set of its setting.
+    std::string lfOnly = golden("com1_2400");
+    const std::size_t line3 = lfOnly.find("\r\n", lfOnly.find("\r\n", lfOnly.find("\r\n") + 2) + 2);
+    lfOnly.erase(line3, 1);
+    writeFile("qlconfig", lfOnly);
+    ASSERT_EQ(cli({"--check"}).err, "qlconfig:3: not ended by CR LF\n");
+    r = cli({"--set", "autobaud=autobaud"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "qlconfig rewritten\n");
+    EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));
+    EXPECT_EQ(cli({"--check"}).status, 0);
+}
+
+TEST_F(CommandLine, DirectoryNamesTheFileInEveryMessage) {
+    ASSERT_EQ(mkdir("host", 0755), 0);
+    std::vector<const char*> args = {"quenlor-config", "-C", "host", "--show"};
+    std::string err;
+    ASSERT_EQ(takeDirectoryOptions(args, err), -1);
+    EXPECT_EQ(cli({"--show"}).err,
+              "quenlor-config: host/qlconfig does not exist; these are the built-in defaults of a "
+              "new configuration\n");
+    EXPECT_EQ(cli({"--get", "rate"}).err,
+              "quenlor-config: host/qlconfig does not exist; this is the built-in default of a new "
+              "configuration\n");
+    EXPECT_EQ(cli({"--check"}).err,
+              "host/qlconfig: does not exist; the editor or --set creates it\n");
+    EXPECT_EQ(cli({"--set", "rate=2400"}).out, "rate: 1200 -> 2400\n");
+    EXPECT_EQ(cli({"--set", "rate=2400", "--json", "dialing=pulse"}).out,
+              "{\"changed\": true, \"backup\": \"host/qlconfig.bak\", \"changes\": {\"dialing\": "
+              "{\"old\": \"Tone\", \"new\": \"Pulse\"}}}\n");
+    writeFile("qlconfig", "AT Z\r\n");
+    EXPECT_EQ(cli({"--check"}).err,
+              "host/qlconfig:1: modem-init has a blank inside, where the host cuts it; no blanks "
+              "allowed\nhost/qlconfig: has 1 lines; the host reads 12\n");
+    EXPECT_EQ(
+        cli({"--set", "rate=300"}).err.rfind("quenlor-config: host/qlconfig:1: modem-init", 0), 0u);
+    std::filesystem::remove("qlconfig");
+    ASSERT_EQ(mkdir("qlconfig", 0755), 0);
+    EXPECT_EQ(cli({"--show"}).err, "quenlor-config: cannot read host/qlconfig: Is a directory\n");
+    ASSERT_EQ(chdir(".."), 0);
+    std::vector<const char*> none = {"quenlor-config"};
+    takeDirectoryOptions(none, err);
+    EXPECT_EQ(cli({"--check"}).err, "qlconfig: does not exist; the editor or --set creates it\n");
+}
+
+TEST_F(CommandLine, CheckOfANamedFile) {
+    writeFile("qlconfig", golden("callback"));
+    // Any name, as a validating copy has.
+    writeFile("tmp.x7Q", "AT Z\r\n");
+    Result r = cli({"--check", "tmp.x7Q"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tmp.x7Q:1: modem-init has a blank inside, where the host cuts it; no blanks "
+              "allowed\ntmp.x7Q: has 1 lines; the host reads 12\n");
+    writeFile("tmp.x7Q", golden("com4_19200"));
+    r = cli({"--check", "tmp.x7Q"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    const Result bad[] = {cli({"--check", "fifo"}), cli({"--check", "dir"}),
+                          cli({"--check", "none"}), cli({"--check", "a", "b"})};
+    EXPECT_EQ(bad[0].err, "quenlor-config: cannot read fifo: not a regular file\n");
+    EXPECT_EQ(bad[1].err, "quenlor-config: cannot read dir: Is a directory\n");
+    EXPECT_EQ(bad[2].err, "quenlor-config: none: does not exist\n");
+    EXPECT_EQ(bad[3].err, "quenlor-config: --check takes one file name at most\n");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bad[i].status, 1);
+    EXPECT_EQ(bad[3].status, 2);
 }
 
 TEST_F(CommandLine, BadInputChangesNothing) {
@@ -209,6 +310,7 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--shw"},
          2,
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
+         "--set-from, "
          "--json, --reveal, --dry-run, --no-mouse, --help, --version\n"},
         // A known option in the wrong place is told where it goes.
         {{"--check", "--dry-run"}, 2, "option \"--dry-run\" goes after --set, as in:"},
@@ -237,7 +339,11 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--set", "port=com5"}, 1, "port: \"com5\" is not one of COM1:, COM2:, COM3:, COM4:"},
         {{"--set", "ring-count=x"}, 1, "ring-count: \"x\": character 1 is not a digit 0 to 9"},
         {{"--set", "irq=a"}, 1, "irq: \"a\": character 1 is not a digit 0 to 9"},
-        {{"--set", "password=two words"}, 1, "password: \"two words\" has a blank inside"},
+        // A refused secret is never echoed.
+        {{"--set", "password=two words"}, 1, "password: the value has a blank inside"},
+        {{"--set", "password=abcdefghijklmnopqrstu"},
+         1,
+         "password: the value is 21 characters, at most 20"},
         {{"--set", "modem-init=AT Z"}, 1, "modem-init: \"AT Z\" has a blank inside"},
         {{"--set", "answer-text=Hi\x1b[2J"},
          1,
@@ -258,6 +364,62 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("quenlor-config: ", 0), 0u) << r.err;
         EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));
+        for (const std::string_view arg : c.args) {
+            if (arg.rfind("password=", 0) == 0) {
+                EXPECT_EQ(r.err.find(arg.substr(9)), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
+TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
+    writeFile("qlconfig", golden("com1_2400"));
+    // Comments, blank lines and DOS line ends, beside --set's own assignments.
+    writeFile("values", "# fleet defaults\r\nrate=9600\r\n\r\n  \npassword=other\ndialing=pulse");
+    Result r = cli({"--set", "ring-count=3", "ring-method=long ring", "--set-from", "values"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "rate: 2400 -> 9600\npassword: ******** -> ********\nring-method: Regular -> Long "
+              "Ring\nring-count: 0 -> 3\ndialing: Tone -> Pulse\n");
+    EXPECT_EQ(cli({"--get", "password"}).out, "OTHER\n");
+    EXPECT_EQ(cli({"--set-from", "values", "--json"}).out,
+              "{\"changed\": false, \"changes\": {}}\n");
+
+    struct Bad {
+        std::vector<const char*> args;
+        const char* file;
+        int status;
+        const char* says;
+    };
+    const Bad cases[] = {
+        {{"--set-from", "values", "rate=300"}, "rate=1200\n", 2, "rate is given twice"},
+        // A line without "=" may be a password alone: never echoed.
+        {{"--set-from", "values"},
+         "rate=300\nhunter2\n",
+         2,
+         "values:2: no \"=\"; --set-from takes one NAME=VALUE a line\n"},
+        {{"--set-from", "values"}, "colour=blue\n", 2, "unknown setting \"colour\""},
+        {{"--set-from", "none"}, "", 2, "cannot read none: No such file or directory\n"},
+        {{"--set-from", "."}, "", 2, "cannot read .: Is a directory\n"},
+        {{"--set-from"}, "", 2, "--set-from needs a file name, or - for standard input\n"},
+        {{"--set-from", "values", "--set-from", "values"}, "rate=300\n", 2, "given twice"},
+        {{"--set-from", "values"}, "", 2, "--set needs NAME=VALUE"},
+        {{"--show", "--set-from", "values"}, "rate=300\n", 2, "option \"--set-from\" goes first"},
+        {{"--set-from", "values"},
+         "password=two words\nrate=300\n",
+         1,
+         "password: the value has a blank inside"},
+    };
+    const std::string before = readFile("qlconfig");
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile("values", c.file);
+        r = cli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("two words"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile("qlconfig"), before);
     }
 }
 
