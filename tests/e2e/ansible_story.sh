@@ -37,7 +37,7 @@ inventory "" >"$work/inventory.ini"
 inventory "quenlor_rate=9601" >"$work/refused.ini"
 
 ansible_env() {
-    env HOME="$work/home" ANSIBLE_HOME="$work/home/.ansible" ANSIBLE_LOCAL_TEMP="$work/tmp" \
+    env HOME="$work/home" ANSIBLE_HOME="$work/home/.ansible" ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_REMOTE_TMP="$work/remote-tmp" \
         ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_CONFIG="$work/ansible.cfg" \
         ANSIBLE_COLLECTIONS_PATH="$source/ansible" "$@"
 }
@@ -123,7 +123,7 @@ done
 
 echo "== the template example: validate refuses what the host would misread"
 play template.yml "$work/inventory.ini" -e quenlor_rate=9601 && e2e_fail "the template passed with a rate of 9601"
-grep -qF "qlconfig:2:" "$work/play.log" || { cat "$work/play.log"; e2e_fail "validate does not say why"; }
+grep -qF ':2: rate \"9601\" is not one of' "$work/play.log" || { cat "$work/play.log"; e2e_fail "validate does not say why"; }
 cmp -s "$h1/qlconfig" "$work/expected" || e2e_fail "a refused template replaced qlconfig"
 play template.yml "$work/inventory.ini" || { cat "$work/play.log"; e2e_fail "the template example failed"; }
 "$QUENLOR_BIN" -C "$h1" --check || e2e_fail "the template wrote an unsound qlconfig"

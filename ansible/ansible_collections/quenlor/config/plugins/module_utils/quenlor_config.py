@@ -9,7 +9,6 @@ __metaclass__ = type
 
 import json
 import os
-import re
 import subprocess
 
 MASK = "********"
@@ -48,21 +47,10 @@ def run(module, args, data=""):
     return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 
-# A line about the password quotes its value (the one asked for, or the
-# file's) between the first and the last double quote, escaped where it is
-# not printable, so Ansible's own masking of the option would miss it.
-PASSWORD_QUOTED = re.compile(r'(\bpassword:? )".*"')
-
-
-def masked(line):
-    return PASSWORD_QUOTED.sub(r'\1"%s"' % MASK, line)
-
-
-def messages(text, reveal=False):
-    """The program's lines on standard error, the password masked unless
-    reveal."""
-    lines = [line for line in text.splitlines() if line.strip()]
-    return lines if reveal else [masked(line) for line in lines]
+def messages(text):
+    """The program's lines on standard error, each as it stands (it never
+    echoes a password)."""
+    return [line for line in text.splitlines() if line.strip()]
 
 
 def fail(module, rc, err, what):

@@ -207,13 +207,6 @@ def assignments(module):
     return lines
 
 
-def backup_of(qlconfig):
-    """Where the writer keeps the file it replaces: beside the file itself,
-    the target of a symlinked qlconfig."""
-    target = os.path.realpath(qlconfig)
-    return target + ".bak"
-
-
 def revealed_password_after(module, lines):
     """The password as the program stores it after this change. In check mode
     the change is made on a private copy of the file, which is removed."""
@@ -257,7 +250,7 @@ def main():
     existed = os.path.lexists(qlconfig)
 
     before = show(module, reveal=reveal) if module._diff else None
-    changed, changes, created = False, {}, False
+    changed, changes, backup = False, {}, None
     if lines:
         args = ["--set-from", "-", "--json"] + (["--dry-run"] if module.check_mode else [])
         rc, out, err = run(module, args, data="".join(lines))
@@ -266,13 +259,13 @@ def main():
         answer = parse_json(module, out, "quenlor-config --set-from")
         changed = answer.get("changed") is True
         changes = answer.get("changes") or {}
-        created = answer.get("created", not existed) is True
+        backup = answer.get("backup")
         if "password" in changes:
             changes["password"] = {"old": MASK, "new": MASK}
 
     result = dict(changed=changed, changes=changes)
-    if changed and not module.check_mode and not created:
-        result["backup_file"] = backup_of(qlconfig)
+    if backup and not module.check_mode:
+        result["backup_file"] = backup
     if before is not None:
         after = dict(before)
         for name, change in changes.items():

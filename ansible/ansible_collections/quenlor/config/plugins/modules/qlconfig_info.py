@@ -120,7 +120,7 @@ def main():
     rc, out, err = run(module, ["--check"])
     if rc not in (0, 1):
         fail(module, rc, err, "quenlor-config --check")
-    problems = messages(err, reveal=reveal) if rc == 1 else []
+    problems = messages(err) if rc == 1 else []
     module.exit_json(changed=False, settings=settings, exists=exists, sound=rc == 0, problems=problems)
 
 

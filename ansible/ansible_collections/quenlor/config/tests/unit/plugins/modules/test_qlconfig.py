@@ -128,8 +128,8 @@ def test_reveal_password_in_diff_shows_it_there_alone(run_module, program, old_h
     [
         ({"rate": "9601"}, None, 'quenlor-config: rate: "9601" is not one of 300, 1200, 2400, 4800, 9600, 19200'),
         ({"port": "COM3"}, None, "port-address is blank; COM3: needs one"),
-        # The program quotes the value escaped, which Ansible's own masking misses.
-        ({}, "zq\tzq", 'quenlor-config: password: "********" has byte 0x09 at position 3'),
+        # Ansible masks the password as given, not as a message may word it.
+        ({}, "zq\tzq", "quenlor-config: password: the value has byte 0x09 at position 3"),
     ],
 )
 def test_a_refused_value_fails_with_the_programs_message_and_writes_nothing(
