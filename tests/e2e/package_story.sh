@@ -39,7 +39,10 @@ wanted=(usr/bin/quenlor-config usr/bin/quenlor-helpc
         usr/share/man/man1/quenlor-config.1.gz usr/share/man/man1/quenlor-helpc.1.gz
         "$doc/README.md" "$doc/copyright" "$doc/changelog.Debian.gz"
         usr/share/bash-completion/completions/quenlor-config)
-[ -d "$source/docs/ansible" ] && wanted+=("$doc/examples/ansible")
+# The collection on Ansible's default path, examples included.
+collection=usr/share/ansible/collections/ansible_collections/quenlor/config
+wanted+=("$collection/galaxy.yml" "$collection/plugins/modules/qlconfig.py"
+         "$collection/plugins/modules/qlconfig_info.py" "$collection/examples/playbook.yml")
 # Every picture the README shows, where its link points.
 for picture in $(grep -o '](docs/[^)]*)' "$root/$doc/README.md" | sed 's/^](//; s/)$//'); do
     wanted+=("$doc/$picture")
