@@ -14,6 +14,12 @@ import subprocess
 MASK = "********"
 FILE_NAME = "qlconfig"
 
+# The options of both modules: the host directory and the program.
+COMMON_SPEC = dict(
+    path=dict(type="path", required=True),
+    executable=dict(type="path"),
+)
+
 
 def program(module):
     """The program to run: the module's executable option, or quenlor-config

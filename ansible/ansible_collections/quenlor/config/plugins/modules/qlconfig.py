@@ -23,8 +23,8 @@ description:
 version_added: "1.0.0"
 author:
   - quenlor-config maintainers
-requirements:
-  - quenlor-config 1.0.0 or later on the managed host
+extends_documentation_fragment:
+  - quenlor.config.quenlor
 options:
   path:
     description:
@@ -58,11 +58,6 @@ options:
         masked. C(changes) keeps it masked all the same.
     type: bool
     default: false
-  executable:
-    description:
-      - The C(quenlor-config) program to run, when it is not the one on the
-        C(PATH).
-    type: path
 attributes:
   check_mode:
     support: full
@@ -155,6 +150,7 @@ import tempfile
 from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.six import binary_type, integer_types, string_types
 from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config import (
+    COMMON_SPEC,
     MASK,
     fail,
     file_path,
@@ -230,19 +226,15 @@ def revealed_password_after(module, lines):
 
 
 ARGUMENT_SPEC = dict(
-    path=dict(type="path", required=True),
+    COMMON_SPEC,
     settings=dict(type="dict", default={}),
     password=dict(type="str", no_log=True),
     reveal_password_in_diff=dict(type="bool", default=False, no_log=False),
-    executable=dict(type="path"),
 )
 
 
 def main():
-    module = AnsibleModule(
-        argument_spec=ARGUMENT_SPEC,
-        supports_check_mode=True,
-    )
+    module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True)
     reveal = module.params["reveal_password_in_diff"]
     lines = assignments(module)
     qlconfig = file_path(module.params["path"])

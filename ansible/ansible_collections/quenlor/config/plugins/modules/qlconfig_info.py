@@ -17,8 +17,8 @@ description:
 version_added: "1.0.0"
 author:
   - quenlor-config maintainers
-requirements:
-  - quenlor-config 1.0.0 or later on the managed host
+extends_documentation_fragment:
+  - quenlor.config.quenlor
 options:
   path:
     description: The host directory, which holds C(qlconfig).
@@ -28,11 +28,6 @@ options:
     description: Return the password as it is instead of C(********).
     type: bool
     default: false
-  executable:
-    description:
-      - The C(quenlor-config) program to run, when it is not the one on the
-        C(PATH).
-    type: path
 attributes:
   check_mode:
     support: full
@@ -92,6 +87,7 @@ import os
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config import (
+    COMMON_SPEC,
     fail,
     file_path,
     messages,
@@ -100,18 +96,11 @@ from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config impo
 )
 
 
-ARGUMENT_SPEC = dict(
-    path=dict(type="path", required=True),
-    reveal=dict(type="bool", default=False),
-    executable=dict(type="path"),
-)
+ARGUMENT_SPEC = dict(COMMON_SPEC, reveal=dict(type="bool", default=False))
 
 
 def main():
-    module = AnsibleModule(
-        argument_spec=ARGUMENT_SPEC,
-        supports_check_mode=True,
-    )
+    module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True)
     reveal = module.params["reveal"]
     exists = os.path.lexists(file_path(module.params["path"]))
     settings = show(module, reveal=reveal)

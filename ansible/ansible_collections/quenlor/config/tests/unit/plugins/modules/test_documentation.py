@@ -1,7 +1,10 @@
 import pytest
 import yaml
 
+from ansible_collections.quenlor.config.plugins.doc_fragments import quenlor
 from ansible_collections.quenlor.config.plugins.modules import qlconfig, qlconfig_info
+
+FRAGMENT = yaml.safe_load(quenlor.ModuleDocFragment.DOCUMENTATION)
 
 
 @pytest.mark.parametrize(
@@ -14,7 +17,8 @@ def test_the_documentation_says_what_the_module_takes(module, check_mode, diff_m
     assert isinstance(yaml.safe_load(module.RETURN), dict)
     assert doc["attributes"]["check_mode"]["support"] == check_mode
     assert doc["attributes"]["diff_mode"]["support"] == diff_mode
-    options = doc["options"]
+    assert doc["extends_documentation_fragment"] == ["quenlor.config.quenlor"]
+    options = dict(doc["options"], **FRAGMENT["options"])
     assert sorted(options) == sorted(module.ARGUMENT_SPEC)
     for name, spec in module.ARGUMENT_SPEC.items():
         assert options[name]["type"] == spec["type"], name
