@@ -13,19 +13,11 @@
 // toolkitExit(1).
 int runEditor(int argc, const char* const* argv);
 
-// "--help" or "--version" as the first argument: prints the usage or the
-// version on stdout and returns 0. Returns -1 for every other command line.
-int runInfoOption(int argc, const char* const* argv);
-
 // The CONFIG.HLP the install put in its shared data directory, found from
 // where the running program lies (bin/ to share/quenlor-config/), so that a
 // moved or unpacked install finds its own; the install path the build was
 // configured with when the program's place cannot be read.
 std::string installedHelpFile();
-
-// Removes every "--no-mouse" from the arguments, wherever it stands, and
-// turns mouse reporting off if there was one. Returns the new argc.
-int takeMouseOption(int argc, char** argv);
 
 // The F10 binding: requests saving; the binding passes Esc on.
 void onSaveKey();

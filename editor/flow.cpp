@@ -19,55 +19,6 @@
 
 namespace {
 
-constexpr const char* usageText =
-    "Usage: quenlor-config [-C DIR] [--no-mouse] [R|N [S]]\n"
-    "       quenlor-config [-C DIR] --show [--json] [--reveal]\n"
-    "       quenlor-config [-C DIR] --get NAME\n"
-    "       quenlor-config [-C DIR] --check [FILE]\n"
-    "       quenlor-config [-C DIR] --set NAME=VALUE... [--dry-run] [--json]\n"
-    "       quenlor-config [-C DIR] --set-from FILE [--dry-run] [--json]\n"
-    "       quenlor-config --help | --version\n"
-    "\n"
-    "Without an option: the full-screen editor of the settings of the Quenlor\n"
-    "host. Only the first character of R, N and S counts.\n"
-    "  R      first argument: re-edit the existing qlconfig; any other first\n"
-    "         argument starts a new configuration from the built-in defaults\n"
-    "  S      second argument: write every screen cell through at once\n"
-    "  --no-mouse  leave the terminal's mouse to the terminal (also with\n"
-    "         QUENLOR_MOUSE=0 in the environment)\n"
-    "\n"
-    "Without the screen (no terminal needed):\n"
-    "  -C DIR      work in DIR: its qlconfig and CONFIG.HLP (the editor too)\n"
-    "  --show      every setting, one \"name = value\" a line; the password\n"
-    "              as ******** unless --reveal; --json for one JSON object\n"
-    "  --get NAME  the value of one setting alone (the password too)\n"
-    "  --check [FILE]\n"
-    "              lists each problem of qlconfig (or of FILE, of any name) as\n"
-    "              qlconfig:LINE: text\n"
-    "  --set NAME=VALUE...\n"
-    "              writes the values into qlconfig, all or nothing, through the\n"
-    "              form's rules and choice lists (case and trailing blanks\n"
-    "              ignored: rate=9600 port=com3), and prints each change as\n"
-    "              name: old -> new, or unchanged when there is none to write;\n"
-    "              --dry-run writes nothing; --json prints {\"changed\": ...}\n"
-    "  --set-from FILE\n"
-    "              as --set, with one NAME=VALUE a line of FILE (- for standard\n"
-    "              input; blank lines and # lines skipped): for the password,\n"
-    "              which then shows on no command line\n"
-    "Settings: modem-init, port, port-address, irq, rate, autobaud,\n"
-    "  answer-text, password, ring-method, ring-count, callback, dialing,\n"
-    "  program, program-2, true-ring\n"
-    "\n"
-    "Files, in the current directory (or DIR):\n"
-    "  qlconfig    the settings: read with R, written on confirmation\n"
-    "  CONFIG.HLP  the help texts, read when F1 is pressed; the installed one\n"
-    "              when the directory has none\n"
-    "\n"
-    "Exit status: 0 when the file was written, unchanged, or the form was left\n"
-    "with Esc; 1 when the terminal cannot be used, a window or pick-list fails,\n"
-    "the port is not COM1 to COM4, a value is refused, qlconfig is unsound or\n"
-    "unreadable, or the last try to write it failed; 2 for a usage error.\n";
-
 // For a qlconfig whose port the host does not know: the line, the value and
 // a repair that the command line accepts.
 std::string unknownPortMessage() {
@@ -179,34 +130,8 @@ bool confirmed() {
 
 }  // namespace
 
-int takeMouseOption(int argc, char** argv) {
-    int kept = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && argv[i] != nullptr && std::strcmp(argv[i], "--no-mouse") == 0) {
-            useMouse = false;
-            continue;
-        }
-        argv[kept++] = argv[i];
-    }
-    if (kept < argc) argv[kept] = nullptr;
-    return kept;
-}
-
 void onSaveKey() {
     saveRequested = 1;
-}
-
-int runInfoOption(int argc, const char* const* argv) {
-    if (argc < 2 || argv[1] == nullptr) return -1;
-    if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usageText, stdout);
-        return 0;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("quenlor-config %s\n", QUENLOR_VERSION);
-        return 0;
-    }
-    return -1;
 }
 
 int runEditor(int argc, const char* const* argv) {

@@ -1,5 +1,5 @@
-// quenlor-config: "-C DIR", then --help and --version, the command line
-// without the screen, or the editor.
+// quenlor-config: the command that the arguments make, run: the editor,
+// --help or --version, or the settings without the screen.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,21 +8,42 @@
 
 #include "editor/cli.h"
 #include "editor/editor.h"
+#include "editor/options.h"
+#include "toolkit/video.h"
 
 int main(int argc, char** argv) {
-    argc = takeMouseOption(argc, argv);
-    std::vector<const char*> args(argv, argv + argc);
+    const Command command = parseCommandLine(std::vector<const char*>(argv, argv + argc));
     std::string out, err;
-    int code = takeDirectoryOptions(args, err);
-    if (code < 0) code = runInfoOption(static_cast<int>(args.size()), args.data());
-    if (code < 0) code = runCommandLine(args, out, err);
+    int code = enterDirectories(command.directories, err);
+    if (code == 0) {
+        switch (command.kind) {
+            case CommandKind::Editor:
+                if (command.noMouse) useMouse = false;
+                return runEditor(static_cast<int>(command.editorArgs.size()),
+                                 command.editorArgs.data());
+            case CommandKind::Help:
+                out = usageText();
+                break;
+            case CommandKind::Version:
+                out = versionText();
+                break;
+            case CommandKind::Show:
+            case CommandKind::Get:
+            case CommandKind::Check:
+            case CommandKind::Set:
+            case CommandKind::Usage:
+                code = runCommandLine(command, out, err);
+                break;
+        }
+    }
     std::fputs(out.c_str(), stdout);
     std::fputs(err.c_str(), stderr);
-    if (code < 0) return runEditor(static_cast<int>(args.size()), args.data());
     // A script reading the answer must not take a lost one for success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "quenlor-config: cannot write standard output: %s\n",
-                     std::strerror(errno));
+        std::fputs(
+            programMessage(std::string("cannot write standard output: ") + std::strerror(errno))
+                .c_str(),
+            stderr);
         return code == 0 ? 1 : code;
     }
     return code;

@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
+#include "editor/options.h"
 #include "session.h"
 
 namespace {
@@ -32,7 +36,8 @@ class CommandLine : public EditorSession {
     static Result cli(std::vector<const char*> args) {
         args.insert(args.begin(), "quenlor-config");
         Result r;
-        r.status = runCommandLine(args, r.out, r.err);
+        const Command command = parseCommandLine(args);
+        r.status = command.kind == CommandKind::Editor ? -1 : runCommandLine(command, r.out, r.err);
         return r;
     }
     static timespec modified() {
@@ -235,9 +240,8 @@ TEST_F(CommandLine, SetSaysWhatItDidAndDropsNothingAskedFor) {
 
 TEST_F(CommandLine, DirectoryNamesTheFileInEveryMessage) {
     ASSERT_EQ(mkdir("host", 0755), 0);
-    std::vector<const char*> args = {"quenlor-config", "-C", "host", "--show"};
     std::string err;
-    ASSERT_EQ(takeDirectoryOptions(args, err), -1);
+    ASSERT_EQ(enterDirectories({"host"}, err), 0);
     EXPECT_EQ(cli({"--show"}).err,
               "quenlor-config: host/qlconfig does not exist; these are the built-in defaults of a "
               "new configuration\n");
@@ -260,8 +264,7 @@ TEST_F(CommandLine, DirectoryNamesTheFileInEveryMessage) {
     ASSERT_EQ(mkdir("qlconfig", 0755), 0);
     EXPECT_EQ(cli({"--show"}).err, "quenlor-config: cannot read host/qlconfig: Is a directory\n");
     ASSERT_EQ(chdir(".."), 0);
-    std::vector<const char*> none = {"quenlor-config"};
-    takeDirectoryOptions(none, err);
+    enterDirectories({}, err);
     EXPECT_EQ(cli({"--check"}).err, "qlconfig: does not exist; the editor or --set creates it\n");
 }
 
@@ -310,8 +313,7 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--shw"},
          2,
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
-         "--set-from, "
-         "--json, --reveal, --dry-run, --no-mouse, --help, --version\n"},
+         "--set-from FILE, --dry-run, --json, --reveal, --no-mouse, --help, --version\n"},
         // A known option in the wrong place is told where it goes.
         {{"--check", "--dry-run"}, 2, "option \"--dry-run\" goes after --set, as in:"},
         {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --set"},
@@ -500,23 +502,114 @@ TEST_F(CommandLine, FileThatIsNoSettingsFile) {
 
 TEST_F(CommandLine, DirectoryOption) {
     ASSERT_EQ(mkdir("host", 0755), 0);
-    writeFile("host/qlconfig", golden("com1_2400"));
-    std::vector<const char*> args = {"quenlor-config", "-C", "host", "--get", "rate"};
-    std::string err;
-    EXPECT_EQ(takeDirectoryOptions(args, err), -1);
-    EXPECT_EQ(args, (std::vector<const char*>{"quenlor-config", "--get", "rate"}));
-    EXPECT_EQ(cli({"--get", "rate"}).out, "2400\n");
+    ASSERT_EQ(mkdir("host/node", 0755), 0);
+    writeFile("host/node/qlconfig", golden("com1_2400"));
+    // Each -C from where the one before led, --no-mouse wherever it stands.
+    const Command c = parseCommandLine(
+        {"quenlor-config", "-C", "host", "--no-mouse", "-C", "node", "--get", "rate"});
+    EXPECT_EQ(c.kind, CommandKind::Get);
+    EXPECT_EQ(c.directories, (std::vector<std::string>{"host", "node"}));
+    EXPECT_TRUE(c.noMouse);
+    std::string out, err;
+    ASSERT_EQ(enterDirectories(c.directories, err), 0);
+    EXPECT_EQ(runCommandLine(c, out, err), 0);
+    EXPECT_EQ(out, "2400\n");
+    writeFile("qlconfig", "");
+    EXPECT_EQ(cli({"--check"}).err.rfind("host/node/qlconfig: has 0 lines", 0), 0u);
 
-    for (std::vector<const char*> bad : {std::vector<const char*>{"quenlor-config", "-C", "none"},
-                                         std::vector<const char*>{"quenlor-config", "-C"}}) {
-        err.clear();
-        EXPECT_EQ(takeDirectoryOptions(bad, err), 2);
-        EXPECT_EQ(err.rfind("quenlor-config: ", 0), 0u);
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-    }
+    err.clear();
+    EXPECT_EQ(enterDirectories({"none"}, err), 2);
+    EXPECT_EQ(err, "quenlor-config: cannot use directory \"none\": No such file or directory\n");
+    EXPECT_EQ(cli({"-C"}).err, "quenlor-config: -C needs a directory\n");
+    EXPECT_EQ(cli({"-C"}).status, 2);
+
     // The editor's own arguments are left to it.
-    EXPECT_EQ(cli({"R", "S"}).status, -1);
+    const Command editor = parseCommandLine({"quenlor-config", "-C", ".", "R", "--no-mouse", "S"});
+    EXPECT_EQ(editor.kind, CommandKind::Editor);
+    EXPECT_EQ(editor.editorArgs, (std::vector<const char*>{"quenlor-config", "R", "S"}));
     EXPECT_EQ(cli({}).status, -1);
+    EXPECT_EQ(cli({""}).status, -1);
+    enterDirectories({}, err);
+}
+
+TEST(InfoOption, HelpAndVersionOnlyAsFirstArgument) {
+    struct Case {
+        std::vector<const char*> args;
+        CommandKind kind;
+    };
+    const Case cases[] = {
+        {{"quenlor-config", "--version"}, CommandKind::Version},
+        {{"quenlor-config", "--help"}, CommandKind::Help},
+        {{"quenlor-config", "-C", ".", "--help", "R"}, CommandKind::Help},
+        {{"quenlor-config", "R", "--help"}, CommandKind::Usage},
+        {{"quenlor-config", "--show", "--help"}, CommandKind::Usage},
+        {{"quenlor-config", "-"}, CommandKind::Usage},
+        {{"quenlor-config"}, CommandKind::Editor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(parseCommandLine(c.args).kind, c.kind);
+    }
+    // "quenlor-config <version>" on one line
+    const std::string version = versionText();
+    EXPECT_EQ(version.rfind("quenlor-config ", 0), 0u) << version;
+    EXPECT_GT(version.size(), std::strlen("quenlor-config ") + 1) << version;
+    EXPECT_EQ(version.find('\n'), version.size() - 1) << version;
+    const std::string usage = usageText();
+    for (const char* word : {"Usage:", " R ", " S ", "qlconfig", "CONFIG.HLP", "Exit"})
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+}
+
+// The completion and the manual offer exactly what the program takes.
+TEST_F(CommandLine, CompletionAndManualNameTheTablesOptionsAndSettings) {
+    std::set<std::string> options;
+    for (const Option& o : ::options()) options.emplace(o.name);
+    std::vector<std::string> names;
+    for (const Setting& s : settings()) names.emplace_back(s.name);
+    // The words of letters, digits and minus signs, as options and names are.
+    const auto words = [](std::string_view text) {
+        std::vector<std::string> found;
+        std::string word;
+        for (const char c : std::string(text) + " ") {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-') {
+                word += c;
+            } else if (!word.empty()) {
+                found.push_back(word);
+                word.clear();
+            }
+        }
+        return found;
+    };
+    const auto quoted = [&](const std::string& text, const std::string& variable) {
+        const std::size_t start = text.find(variable + "=\"");
+        EXPECT_NE(start, std::string::npos) << variable;
+        const std::size_t from = start + variable.size() + 2;
+        return words(std::string_view(text).substr(from, text.find('"', from) - from));
+    };
+
+    const std::string completion =
+        readFile(std::string(TEST_SOURCE_DIR) + "/../docs/bash-completion/quenlor-config");
+    const std::vector<std::string> completed = quoted(completion, "options");
+    EXPECT_EQ(std::set<std::string>(completed.begin(), completed.end()), options);
+    EXPECT_EQ(quoted(completion, "names"), names);
+
+    // Roff writes a minus as \-.
+    std::string manual = readFile(std::string(TEST_SOURCE_DIR) + "/../docs/man/quenlor-config.1");
+    for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
+    std::set<std::string> named;
+    for (const std::string& w : words(manual)) {
+        if (w == "-C" || (w.size() > 2 && w.rfind("--", 0) == 0 && std::islower(w[2]) != 0))
+            named.insert(w);
+    }
+    EXPECT_EQ(named, options);
+    const std::size_t list = manual.find("The settings are named");
+    ASSERT_NE(list, std::string::npos);
+    std::vector<std::string> listed;
+    for (const std::string& w :
+         words(manual.substr(list + 22, manual.find("in the order", list) - list - 22))) {
+        if (std::islower(w[0]) != 0 && w != "and") listed.push_back(w);
+    }
+    EXPECT_EQ(listed, names);
 }
 
 }  // namespace

@@ -491,15 +491,13 @@ TEST_F(Flow, LongWriteFailureBreaksBetweenWords) {
 TEST_F(Flow, PortRepairNamesTheDirectoryGivenWithC) {
     ASSERT_EQ(mkdir("host dir", 0755), 0);
     writeFile("host dir/qlconfig", withLine(existing, 2, "COM7:2400"));
-    std::vector<const char*> args = {"quenlor-config", "-C", "host dir", "R"};
     std::string err;
-    ASSERT_EQ(takeDirectoryOptions(args, err), -1);
+    ASSERT_EQ(enterDirectories({"host dir"}, err), 0);
     const std::string host = std::filesystem::current_path().string();
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"R"}), 1);
     const std::string message = testing::internal::GetCapturedStderr();
-    std::vector<const char*> noDirectory = {"quenlor-config"};
-    takeDirectoryOptions(noDirectory, err);
+    enterDirectories({}, err);
     ASSERT_EQ(chdir(".."), 0);
     EXPECT_EQ(message,
               "quenlor-config: qlconfig line 2: the port \"COM7:\" is not COM1 to COM4; set one "
@@ -535,40 +533,6 @@ TEST_F(Flow, BlankedPortIsRefusedAndCanBeChosenAgain) {
     const std::string written = readFile("qlconfig");
     EXPECT_EQ(written.substr(0, 9), "\r\nCOM2:\r\n");  // Ctrl-Y blanked the rate too
     EXPECT_EQ(headlessKeysLeft(), 0u);
-}
-
-TEST(InfoOption, HelpAndVersionOnlyAsFirstArgument) {
-    struct Case {
-        std::vector<const char*> args;
-        int code;
-        const char* output;
-    };
-    const Case cases[] = {
-        {{"quenlor-config", "--version"}, 0, "quenlor-config "},
-        {{"quenlor-config", "--help"}, 0, nullptr},
-        {{"quenlor-config", "R", "--help"}, -1, ""},
-        {{"quenlor-config", "-"}, -1, ""},
-        {{"quenlor-config"}, -1, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "(none)");
-        testing::internal::CaptureStdout();
-        const int code = runInfoOption(static_cast<int>(c.args.size()), c.args.data());
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(code, c.code);
-        if (c.output != nullptr && *c.output != '\0') {
-            // "quenlor-config <version>" on one line
-            EXPECT_EQ(out.rfind(c.output, 0), 0u) << out;
-            EXPECT_GT(out.size(), std::strlen(c.output) + 1) << out;
-            EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
-        } else if (c.output != nullptr) {
-            EXPECT_EQ(out, "");
-        } else {
-            for (const char* word : {"Usage:", " R ", " S ", "qlconfig", "CONFIG.HLP", "Exit"}) {
-                EXPECT_NE(out.find(word), std::string::npos) << word;
-            }
-        }
-    }
 }
 
 }  // namespace

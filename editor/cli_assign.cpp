@@ -1,0 +1,65 @@
+// --set's assignments: from the command line, and one a line from the file
+// of --set-from, so that a password need not stand on the command line.
+#include <string>
+
+#include "base/printable.h"
+#include "editor/cli.h"
+#include "editor/cli_shared.h"
+
+namespace cli {
+
+namespace {
+
+// More than any list of settings holds.
+constexpr std::size_t maxSetFromBytes = 64 * 1024;
+
+// One NAME=VALUE a line; blank lines and lines beginning with # are skipped,
+// a CR before the line feed is dropped. A line is never echoed: it may be
+// the password given without its name.
+int takeSetFrom(Output& o, const std::string& name, std::vector<std::string>& operands) {
+    const std::string shownName = name == "-" ? "standard input" : printableText(name);
+    std::string text, reason;
+    if (readGivenFile(name, false, maxSetFromBytes, text, reason) != 0)
+        return o.usage("cannot read " + shownName + ": " + reason);
+    if (text.size() > maxSetFromBytes)
+        return o.usage(shownName + " is over 64 KiB; it holds one NAME=VALUE a line");
+    std::size_t start = 0;
+    for (int line = 1; start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view entry(text.data() + start, end - start);
+        start = end + 1;
+        if (!entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
+        if (entry.find_first_not_of(" \t") == std::string_view::npos || entry[0] == '#') continue;
+        if (entry.find('=') == std::string_view::npos)
+            return o.usage(shownName + ":" + std::to_string(line) +
+                           ": no \"=\"; --set-from takes one NAME=VALUE a line");
+        operands.emplace_back(entry);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int takeAssignments(Output& o, const Command& c, std::vector<Assignment>& assignments) {
+    std::vector<std::string> operands = c.operands;
+    if (!c.setFrom.empty()) {
+        if (const int status = takeSetFrom(o, c.setFrom, operands); status >= 0) return status;
+    }
+    if (operands.empty())
+        return o.usage("--set needs NAME=VALUE; the settings are " + settingNames());
+    for (const std::string_view operand : operands) {
+        const std::size_t equals = operand.find('=');
+        if (equals == std::string_view::npos)
+            return o.usage(said(operand) + " has no \"=\"; --set takes NAME=VALUE");
+        const std::string_view name = operand.substr(0, equals);
+        const Setting* s = findSetting(name);
+        if (s == nullptr) return o.usage(unknownSettingMessage(name));
+        for (const Assignment& a : assignments)
+            if (a.setting == s) return o.usage(std::string(name) + " is given twice; give it once");
+        assignments.push_back({s, std::string(operand.substr(equals + 1))});
+    }
+    return -1;
+}
+
+}  // namespace cli

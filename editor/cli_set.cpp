@@ -1,0 +1,207 @@
+// --set: values typed into the settings as the form types them, checked as
+// the host reads them, and written by the editor's writer.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "base/printable.h"
+#include "editor/cli.h"
+#include "editor/cli_shared.h"
+#include "form/form.h"
+
+namespace cli {
+
+namespace {
+
+// What a picture character lets one type, for the messages.
+std::string_view pictureWants(char pictureChar) {
+    switch (pictureChar) {
+        case '#':
+            return "a digit 0 to 9";
+        case 'U':
+        case 'A':
+            return "a letter or a blank";
+        default:
+            return "printable ASCII";
+    }
+}
+
+// The field's content after the value is typed into it as the form would
+// take it, or why it is refused.
+std::string typed(const Setting& s, std::string_view value, std::string& content) {
+    // A refused secret is never echoed, not even to the one who typed it.
+    const std::string quoted = s.secret ? "the value" : said(value);
+    std::string text(value);
+    if (s.choices != nullptr) {
+        const int choice = findChoice(s, value);
+        if (choice < 0) return quoted + " is not one of " + choiceNames(*s.choices);
+        // Typed as the pick-list types it.
+        text = s.choices->items[static_cast<std::size_t>(choice)];
+    } else if (std::string problem = valueProblem(s, value); !problem.empty()) {
+        return quoted + " " + problem;
+    }
+    const int refused = formTypeText(s.picture, s.conversion, text, content);
+    if (refused == 0) return {};
+    if (refused < 0 || static_cast<std::size_t>(refused) > s.width())
+        return quoted + " is longer than " + std::to_string(s.width()) + " characters";
+    return quoted + ": character " + std::to_string(refused) + " is not " +
+           std::string(pictureWants(s.picture[refused - 1]));
+}
+
+std::string changeValue(const Setting& s, const HostConfig& config) {
+    const std::string text = shown(s, config, false);
+    return text.empty() ? "\"\"" : text;
+}
+
+// Line n of a text with its line end, as the host reads it; empty past the end.
+std::string_view rawLine(std::string_view text, int n) {
+    std::size_t start = 0;
+    for (int line = 1; line < n && start < text.size(); ++line) {
+        const std::size_t end = text.find('\n', start);
+        start = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    const std::size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string_view::npos ? end : end + 1 - start);
+}
+
+// Where the writer kept the replaced file: beside qlconfig, or beside its
+// link target, which the messages name in full.
+std::string backupShown() {
+    struct stat info {};
+    if (lstat("qlconfig", &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* target = realpath("qlconfig", nullptr)) {
+            std::string path = printableText(target) + ".bak";
+            std::free(target);
+            return path;
+        }
+    }
+    return shownFile() + ".bak";
+}
+
+}  // namespace
+
+int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool json) {
+    // From the read to the write: another --set or the editor's save at the
+    // same time would otherwise replace this change with its own.
+    std::optional<ConfigFileLock> lock;
+    if (!dryRun) {
+        lock.emplace();
+        if (!lock->ok()) return o.fail(1, fileError() + " (nothing changed)");
+    }
+    std::string oldText;
+    const Loaded loaded =
+        load(o, "starting from the built-in defaults of a new configuration", &oldText);
+    if (loaded == Loaded::Failed) return 1;
+    const HostConfig before = hostConfig;
+    HostConfig after = before;
+
+    std::vector<std::string> refusals;
+    // A problem of the old file stands unless an assignment rewrites its line:
+    // filling in what a damaged file lacks would write guesses as settings.
+    // Line 7 is derived from the callback number again and never read.
+    if (loaded == Loaded::File) {
+        for (const ConfigProblem& p : checkConfigText(oldText)) {
+            bool rewritten = p.line == 7;
+            for (const Assignment& a : assignments)
+                rewritten = rewritten || a.setting->line == p.line;
+            // The line count, and lines past the twelfth, no setting holds.
+            const bool settingLine = p.line >= 1 && p.line <= 12;
+            if (!rewritten)
+                refusals.push_back(
+                    problemLine(p, shownFile()) +
+                    (settingLine ? "; mend it first (--set of that setting, or the editor)"
+                                 : "; mend it first in the editor: " + commandForHere() + " R"));
+        }
+    }
+    bool portRefused = false;
+    for (const Assignment& a : assignments) {
+        std::string content;
+        if (std::string why = typed(*a.setting, a.value, content); !why.empty()) {
+            refusals.push_back(std::string(a.setting->name) + ": " + why);
+            portRefused = portRefused || a.setting->id == SettingId::Port;
+            continue;
+        }
+        std::memcpy(a.setting->member(after), content.c_str(), content.size() + 1);
+    }
+    // The file holds no address or IRQ for COM1 and COM2: one asked for
+    // there would be dropped without a word.
+    std::string port = shownValue(setting(SettingId::Port), after);
+    if (!port.empty() && port.back() == ':') port.pop_back();
+    const bool extendedPort = port == "COM3" || port == "COM4";
+    for (const Assignment& a : assignments) {
+        const bool portPart =
+            a.setting->id == SettingId::PortAddress || a.setting->id == SettingId::Irq;
+        if (portPart && !portRefused && !extendedPort && !shownValue(*a.setting, after).empty())
+            refusals.push_back(std::string(a.setting->name) +
+                               " applies only to COM3 and COM4 (port is " + port + ")");
+    }
+    const std::string text = configFileText(after);
+    // Never write what the host would misread, whether the command line or
+    // the old file brought it.
+    if (refusals.empty()) {
+        for (const ConfigProblem& p : checkConfigText(text))
+            refusals.push_back("refused, " + shownFile() +
+                               " would not be sound: " + problemLine(p, shownFile()));
+    }
+    if (!refusals.empty()) {
+        for (const std::string& r : refusals) o.fail(1, r + " (nothing changed)");
+        return 1;
+    }
+
+    // Unchanged when the settings give the same lines, or the file holds the
+    // new ones already (a count after T is written but not read back).
+    // An assigned setting's line is written whole, its line end included, as
+    // the refusal of a damaged line tells the operator to do.
+    bool lineRewritten = false;
+    for (const Assignment& a : assignments)
+        lineRewritten =
+            lineRewritten || rawLine(oldText, a.setting->line) != rawLine(text, a.setting->line);
+    const bool changed = loaded == Loaded::Missing ||
+                         (text != oldText && (lineRewritten || text != configFileText(before)));
+    // The changes as --show will see them in the new file: the file holds no
+    // address and IRQ for COM1 and COM2 and no count after R, and the writer
+    // answers a triggered callback without a number as Regular.
+    resetHostConfig();
+    HostConfig readBack = hostConfig;
+    parseConfigText(text, readBack);
+    padAll(readBack);
+    std::string listed;
+    if (changed) {
+        for (const Setting& s : settings()) {
+            if (shownValue(s, before) == shownValue(s, readBack)) continue;
+            if (json) {
+                listed += std::string(listed.empty() ? "" : ", ") + jsonString(s.name) +
+                          ": {\"old\": " + jsonString(shown(s, before, false)) +
+                          ", \"new\": " + jsonString(shown(s, readBack, false)) + "}";
+            } else {
+                listed += std::string(s.name) + ": " + changeValue(s, before) + " -> " +
+                          changeValue(s, readBack) + "\n";
+            }
+        }
+    }
+    if (changed && !dryRun) {
+        hostConfig = after;
+        if (writeConfigFile() != 0) return o.fail(1, fileError() + " (the old file is kept)");
+    }
+    if (json) {
+        o.out += std::string("{\"changed\": ") + (changed ? "true" : "false");
+        if (loaded == Loaded::Missing) o.out += ", \"created\": true";
+        if (changed && !dryRun && loaded == Loaded::File)
+            o.out += ", \"backup\": " + jsonString(backupShown());
+        o.out += ", \"changes\": {" + listed + "}}\n";
+    } else if (!changed) {
+        o.out += "unchanged\n";
+    } else {
+        const std::string done = dryRun ? " would be " : " ";
+        o.out += !listed.empty() ? listed
+                 : loaded == Loaded::Missing
+                     ? shownFile() + done + "created with the built-in defaults\n"
+                     : shownFile() + done + "rewritten\n";
+    }
+    return 0;
+}
+
+}  // namespace cli

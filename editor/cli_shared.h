@@ -1,0 +1,66 @@
+// What the command line's commands share: their output, the file's name in
+// messages, the values as shown, and the reading of the files they are given.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "config/settings.h"
+#include "editor/options.h"
+
+namespace cli {
+
+struct Output {
+    std::string& out;
+    std::string& err;
+    int fail(int status, std::string_view message) {
+        err += programMessage(message);
+        return status;
+    }
+    int usage(std::string_view message) { return fail(2, message); }
+};
+
+// "qlconfig" as messages name it: DIR/qlconfig after -C DIR, so that a loop
+// over host directories can tell their lines apart.
+std::string shownFile();
+// The reader's or writer's reason, with the file named as shownFile() does.
+std::string fileError();
+
+// "FILE:LINE: text", or "FILE: text" for the file as a whole.
+std::string problemLine(const ConfigProblem& p, const std::string& file);
+
+// As the form shows the value, the secret masked unless revealed, and never
+// a raw control byte: bytes outside printable ASCII as their screen glyphs.
+std::string shown(const Setting& s, const HostConfig& config, bool reveal);
+std::string jsonString(std::string_view text);
+// Every member as defining its field leaves it, so that values compare as
+// the form would show them.
+void padAll(HostConfig& config);
+
+enum class Loaded { File, Missing, Failed };
+// qlconfig into hostConfig (its bytes into fileText), or the defaults of a
+// new configuration when there is none, with whenMissing on err.
+Loaded load(Output& o, std::string_view whenMissing, std::string* fileText = nullptr);
+
+// A file named on the command line ("-" standard input), up to limit + 1
+// bytes. 0 read, 1 no such file, 2 cannot be read (reason says why). With
+// regularOnly anything but a regular file is refused before a byte is read.
+int readGivenFile(const std::string& name, bool regularOnly, std::size_t limit, std::string& text,
+                  std::string& reason);
+
+int show(Output& o, const Command& c);
+int get(Output& o, const Command& c);
+int check(Output& o, const Command& c);
+
+struct Assignment {
+    const Setting* setting;
+    std::string value;
+};
+// --set's assignments and those --set-from reads; -1 when all are good.
+int takeAssignments(Output& o, const Command& c, std::vector<Assignment>& assignments);
+int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool json);
+
+}  // namespace cli

@@ -1,0 +1,115 @@
+// What --help and --version print: the synopsis and the option entries come
+// from the table of options, the settings from the table of settings.
+#include <string>
+
+#include "config/settings.h"
+#include "editor/options.h"
+
+namespace {
+
+// The editor's own arguments, after the options.
+constexpr std::string_view editorLetters = "[R|N [S]]";
+
+constexpr std::string_view editorHelp =
+    "Without an option: the full-screen editor of the settings of the Quenlor\n"
+    "host. Only the first character of R, N and S counts.\n"
+    "  R      first argument: re-edit the existing qlconfig; any other first\n"
+    "         argument starts a new configuration from the built-in defaults\n"
+    "  S      second argument: write every screen cell through at once\n";
+
+constexpr std::string_view filesAndStatus =
+    "Files, in the current directory (or DIR):\n"
+    "  qlconfig    the settings: read with R, written on confirmation\n"
+    "  CONFIG.HLP  the help texts, read when F1 is pressed; the installed one\n"
+    "              when the directory has none\n"
+    "\n"
+    "Exit status: 0 when the file was written, unchanged, or the form was left\n"
+    "with Esc; 1 when the terminal cannot be used, a window or pick-list fails,\n"
+    "the port is not COM1 to COM4, a value is refused, qlconfig is unsound or\n"
+    "unreadable, or the last try to write it failed; 2 for a usage error.\n";
+
+bool forEditor(const Option& o) {
+    return o.with == kindBit(CommandKind::Editor);
+}
+
+std::string label(const Option& o) {
+    const std::string_view word = o.argument.empty() ? o.operands : o.argument;
+    return word.empty() ? std::string(o.name) : std::string(o.name) + " " + std::string(word);
+}
+
+// "[-C DIR]" for each option that comes first.
+std::string firstOptions() {
+    std::string text;
+    for (const Option& o : options())
+        if (o.place == Place::First) text += " [" + label(o) + "]";
+    return text;
+}
+
+// "[--json] [--reveal]": the options that go with the modes of bits.
+std::string optionsWith(unsigned bits) {
+    std::string text;
+    for (const Option& o : options()) {
+        const bool after = o.place == Place::After || o.place == Place::Anywhere;
+        if (after && (o.with & bits) != 0) text += " [" + std::string(o.name) + "]";
+    }
+    return text;
+}
+
+// "  --show      every setting...": a label of up to 10 characters shares
+// its first line; the text's further lines are indented by indent.
+std::string entry(const Option& o, std::size_t indent) {
+    const std::string name = label(o);
+    std::string text = "  " + name;
+    text +=
+        name.size() <= 10 ? std::string(12 - name.size(), ' ') : "\n" + std::string(indent, ' ');
+    for (const char c : o.help)
+        text += c == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, c);
+    return text + "\n";
+}
+
+// The setting names as lines of at most 72 characters.
+std::string settingsList() {
+    std::string text, line = "Settings:";
+    const auto all = settings();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string word = std::string(all[i].name) + (i + 1 < all.size() ? "," : "");
+        if (line.size() + 1 + word.size() > 72) {
+            text += line + "\n";
+            line = "  " + word;
+        } else {
+            line += " " + word;
+        }
+    }
+    return text + line + "\n";
+}
+
+}  // namespace
+
+std::string editorSynopsis() {
+    return std::string(programName) + firstOptions() + optionsWith(kindBit(CommandKind::Editor)) +
+           " " + std::string(editorLetters);
+}
+
+std::string usageText() {
+    const std::string indent = "\n       ";
+    std::string text = "Usage: " + editorSynopsis();
+    for (const Option& o : options()) {
+        if (o.place == Place::Mode)
+            text += indent + std::string(programName) + firstOptions() + " " + label(o) +
+                    optionsWith(kindBit(o.kind) & ~kindBit(CommandKind::Editor));
+    }
+    std::string alone;
+    for (const Option& o : options())
+        if (o.place == Place::Alone) alone += (alone.empty() ? "" : " | ") + std::string(o.name);
+    text += indent + std::string(programName) + " " + alone + "\n\n" + std::string(editorHelp);
+    for (const Option& o : options())
+        if (!o.help.empty() && forEditor(o)) text += entry(o, 9);
+    text += "\nWithout the screen (no terminal needed):\n";
+    for (const Option& o : options())
+        if (!o.help.empty() && !forEditor(o)) text += entry(o, 14);
+    return text + settingsList() + "\n" + std::string(filesAndStatus);
+}
+
+std::string versionText() {
+    return std::string(programName) + " " + QUENLOR_VERSION + "\n";
+}
