@@ -167,7 +167,7 @@ def value_text(value):
         return ""
     if isinstance(value, bool):
         return "yes" if value else "no"
-    if isinstance(value, integer_types):
+    if isinstance(value, integer_types + (float,)):
         return str(value)
     if isinstance(value, binary_type):
         return value.decode("utf-8", "surrogateescape")
@@ -190,7 +190,7 @@ def assignments(module):
             module.fail_json(msg="settings: %r is not a setting name" % name)
         text = value_text(value)
         if text is None:
-            module.fail_json(msg="settings: %s is a %s; give it a single value" % (name, type(value).__name__))
+            module.fail_json(msg="settings: %s is a %s, not one value" % (name, type(value).__name__))
         if "\r" in text or "\n" in text:
             module.fail_json(msg="settings: %s holds a line break; a value is one line" % name)
         lines.append("%s=%s\n" % (name, text))
