@@ -143,6 +143,19 @@ e2e_expect_eq "a name given" "$(complete_words quenlor-config --set ring-count =
 e2e_expect_eq "after --set-from" \
     "$(complete_words quenlor-config --set-from - program = x pro)" "program-2= "
 
+# Readline itself puts what the matches share in place of "c".
+printf '%s\n' "PS1='completing$ '" ". $(e2e_quote "$QUENLOR_SOURCE/docs/bash-completion/quenlor-config")" >"$E2E_DIR/bashrc"
+# bash prompts on standard error, which the story keeps apart.
+e2e_start "bash --noprofile --rcfile $(e2e_quote "$E2E_DIR/bashrc") -i 2>&1"
+e2e_wait_for 'completing$'
+e2e_type "quenlor-config --set port=c"
+e2e_send Tab
+e2e_wait_for 'quenlor-config --set port=COM'
+e2e_send C-c
+e2e_type "exit 0"
+e2e_send Enter
+e2e_expect_status 0
+
 echo "== the operator opens the same host's form with -C"
 cp "$E2E_DIR/good" "$host/qlconfig"
 e2e_start "$QUENLOR_BIN -C $host R"

@@ -203,6 +203,18 @@ TEST_F(CommandLine, SetSaysWhatItDidAndDropsNothingAskedFor) {
     EXPECT_EQ(r.out.rfind("{\"changed\": true, \"created\": true, \"changes\": {", 0), 0u) << r.out;
     EXPECT_TRUE(exists("qlconfig"));
 
+    // Through a link the backup is beside the target, and named in full.
+    ASSERT_EQ(mkdir("real", 0755), 0);
+    std::filesystem::rename("qlconfig", "real/qlconfig");
+    ASSERT_EQ(symlink("real/qlconfig", "qlconfig"), 0);
+    r = cli({"--set", "rate=9600", "--json"});
+    EXPECT_EQ(r.out, "{\"changed\": true, \"backup\": \"" +
+                         std::filesystem::canonical("real").string() +
+                         "/qlconfig.bak\", \"changes\": {\"rate\": {\"old\": \"2400\", \"new\": "
+                         "\"9600\"}}}\n");
+    EXPECT_TRUE(exists("real/qlconfig.bak"));
+    std::filesystem::remove("qlconfig");
+
     // The address and IRQ of COM1 and COM2 are not stored: refused, not dropped.
     for (const char* port : {"com1", "com2"}) {
         SCOPED_TRACE(port);
