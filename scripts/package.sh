@@ -95,3 +95,15 @@ if grep -q '^E: ' "$work/lintian"; then
   echo "lintian reports errors" >&2
   exit 1
 fi
+
+# The Ansible collection's own tarball, for ansible-galaxy collection install
+# where the package is not used; its version is the package's.
+collection=$top/ansible/ansible_collections/quenlor/config
+galaxy_version=$(sed -n 's/^version: *//p' "$collection/galaxy.yml")
+if [ "$galaxy_version" != "${version%-1}" ]; then
+  echo "galaxy.yml says version $galaxy_version, the program ${version%-1}" >&2
+  exit 1
+fi
+need_packages ansible-core
+ANSIBLE_HOME=$work/ansible-home ansible-galaxy collection build --force --output-path "$out" "$collection" >/dev/null
+echo "Built $out/quenlor-config-$galaxy_version.tar.gz"

@@ -5,8 +5,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/deps.sh"
 # What the end-to-end stories use: tmux, script(1), setpriv, man,
-# ansible-playbook, and for the package dpkg-dev and lintian.
-need_packages libgtest-dev tmux bsdutils util-linux man-db ansible-core dpkg-dev lintian
+# ansible-playbook and ansible-lint, pytest for the Ansible modules, and for
+# the package dpkg-dev and lintian.
+need_packages libgtest-dev tmux bsdutils util-linux man-db ansible-core ansible-lint python3-pytest dpkg-dev lintian
 jobs=$(nproc)
 
 cmake -S "$top" -B "$top/build" -DQUENLOR_TESTS=ON

@@ -6,7 +6,8 @@
 # a host directory, the editor in tmux with F1 reading the packaged help
 # file from a host directory that has none, the message naming both places
 # when neither is there, the manual pages, and the bash completion, which
-# offers what --help names.
+# offers what --help names; the collection tarball beside the package, and
+# the packaged collection's qlconfig_info reading a host directory.
 . "$(dirname "$0")/lib.sh"
 e2e_need dpkg-deb dpkg-shlibdeps lintian readelf
 export LC_ALL=C.UTF-8
@@ -39,7 +40,10 @@ wanted=(usr/bin/quenlor-config usr/bin/quenlor-helpc
         usr/share/man/man1/quenlor-config.1.gz usr/share/man/man1/quenlor-helpc.1.gz
         "$doc/README.md" "$doc/copyright" "$doc/changelog.Debian.gz"
         usr/share/bash-completion/completions/quenlor-config)
-[ -d "$source/docs/ansible" ] && wanted+=("$doc/examples/ansible")
+# The collection on Ansible's default path, examples included.
+collection=usr/share/ansible/collections/ansible_collections/quenlor/config
+wanted+=("$collection/galaxy.yml" "$collection/plugins/modules/qlconfig.py"
+         "$collection/plugins/modules/qlconfig_info.py" "$collection/examples/playbook.yml")
 # Every picture the README shows, where its link points.
 for picture in $(grep -o '](docs/[^)]*)' "$root/$doc/README.md" | sed 's/^](//; s/)$//'); do
     wanted+=("$doc/$picture")
@@ -101,6 +105,17 @@ grep -qx "rate = 9600" "$E2E_DIR/show" || e2e_fail "--show: $(cat "$E2E_DIR/show
 grep -qx "modem-init = ATZ" "$E2E_DIR/show" || e2e_fail "--show: $(cat "$E2E_DIR/show")"
 e2e_expect_eq "--show names" "$(sed 's/ = .*//' "$E2E_DIR/show" | tr '\n' ' ')" \
     "modem-init port port-address irq rate autobaud answer-text password ring-method ring-count callback dialing program program-2 true-ring "
+
+echo "== the packaged Ansible collection reads that host directory"
+[ -f "$out/quenlor-config-$version.tar.gz" ] || e2e_fail "no collection tarball: $(ls "$out")"
+if command -v ansible >/dev/null; then
+    : >"$E2E_DIR/ansible.cfg"  # no configuration of this machine's
+    ANSIBLE_CONFIG=$E2E_DIR/ansible.cfg ANSIBLE_HOME=$E2E_DIR/ansible ANSIBLE_LOCAL_TEMP=$E2E_DIR/ansible/tmp \
+        ANSIBLE_COLLECTIONS_PATH=$root/usr/share/ansible/collections ANSIBLE_NOCOLOR=1 \
+        ansible localhost -c local -e ansible_python_interpreter=/usr/bin/python3 -m quenlor.config.qlconfig_info \
+        -a "path=$cli executable=$editor" >"$E2E_DIR/info" 2>&1 </dev/null || e2e_fail "qlconfig_info: $(cat "$E2E_DIR/info")"
+    grep -qF '"rate": "9600"' "$E2E_DIR/info" || e2e_fail "qlconfig_info: $(cat "$E2E_DIR/info")"
+fi
 
 echo "== the editor reads the packaged help file"
 host=$(e2e_tmpdir)

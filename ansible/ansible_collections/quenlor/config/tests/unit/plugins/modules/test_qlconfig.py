@@ -1,0 +1,211 @@
+import os
+
+import pytest
+from conftest import OLD_LINES, fake_program, write_lines
+
+from ansible_collections.quenlor.config.plugins.modules import qlconfig
+
+MASK = "********"
+
+
+def lines_of(directory):
+    return (directory / "qlconfig").read_bytes().decode().split("\r\n")
+
+
+def test_first_run_writes_the_second_keeps_the_file_and_a_third_keeps_a_backup(run_module, program, host):
+    args = dict(
+        path=str(host),
+        executable=program,
+        settings={"port": "com2", "rate": 2400, "true-ring": True, "callback": None},
+        password="Sesame",
+    )
+    first = run_module(qlconfig.main, **args)
+    assert first.status == 0 and first["changed"] is True
+    assert first["changes"]["rate"] == {"old": "1200", "new": "2400"}
+    assert first["changes"]["true-ring"] == {"old": "No", "new": "Yes"}
+    assert first["changes"]["password"] == {"old": MASK, "new": MASK}
+    assert "backup_file" not in first  # a new file replaces none
+    written = lines_of(host)
+    assert written[1] == "COM2:2400" and written[4] == "SESAME" and written[11] == "Yes  "
+
+    os.utime(host / "qlconfig", (1e9, 1e9))
+    second = run_module(qlconfig.main, **args)
+    assert second["changed"] is False and second["changes"] == {}
+    assert "backup_file" not in second
+    assert os.stat(host / "qlconfig").st_mtime == 1e9
+
+    third = run_module(qlconfig.main, **dict(args, settings={"rate": "9600"}))
+    assert third["changed"] is True and list(third["changes"]) == ["rate"]
+    assert third["backup_file"] == str(host / "qlconfig.bak")
+    assert lines_of(host)[1] == "COM2:9600"
+    assert (host / "qlconfig.bak").read_bytes().split(b"\r\n")[1] == b"COM2:2400"
+
+
+def test_check_mode_reports_the_change_and_writes_nothing(run_module, program, old_host):
+    before = (old_host / "qlconfig").read_bytes()
+    result = run_module(
+        qlconfig.main, check_mode=True, path=str(old_host), executable=program, settings={"rate": 9600}
+    )
+    assert result["changed"] is True
+    assert result["changes"] == {"rate": {"old": "2400", "new": "9600"}}
+    assert "backup_file" not in result
+    assert (old_host / "qlconfig").read_bytes() == before
+    assert sorted(os.listdir(old_host)) == ["qlconfig"]
+
+
+OLD_SHOWN = [
+    "modem-init = ATZ",
+    "port = COM1:",
+    "port-address = ",
+    "irq = ",
+    "rate = 2400",
+    "autobaud = Lock Port",
+    "answer-text = Welcome",
+    "password = " + MASK,
+    "ring-method = Long Ring",
+    "ring-count = 3",
+    "callback = ",
+    "dialing = Pulse",
+    "program = ",
+    "program-2 = ",
+    "true-ring = Yes",
+]
+
+
+def replaced(lines, index, line):
+    return lines[:index] + [line] + lines[index + 1 :]
+
+
+@pytest.mark.parametrize("check_mode", [False, True], ids=["write", "check"])
+def test_diff_shows_the_settings_before_and_after_the_password_masked(run_module, program, old_host, check_mode):
+    result = run_module(
+        qlconfig.main,
+        check_mode=check_mode,
+        diff=True,
+        path=str(old_host),
+        executable=program,
+        settings={"rate": 9600},
+        password="opensesame",
+    )
+    diff = result["diff"]
+    assert diff["before_header"] == diff["after_header"] == str(old_host / "qlconfig")
+    assert diff["before"] == "".join(line + "\n" for line in OLD_SHOWN)
+    assert diff["after"] == "".join(line + "\n" for line in replaced(OLD_SHOWN, 4, "rate = 9600"))
+    assert "sesame" not in result.text.lower()
+
+
+def test_diff_of_a_new_file_is_every_setting_added(run_module, program, host):
+    result = run_module(qlconfig.main, diff=True, path=str(host), executable=program, settings={"port": "COM2"})
+    assert result["diff"]["before"] == ""
+    assert "port = COM2:\n" in result["diff"]["after"]
+    assert len(result["diff"]["after"].splitlines()) == 15
+
+
+@pytest.mark.parametrize("check_mode", [False, True], ids=["write", "check"])
+def test_reveal_password_in_diff_shows_it_there_alone(run_module, program, old_host, check_mode):
+    before = (old_host / "qlconfig").read_bytes()
+    result = run_module(
+        qlconfig.main,
+        check_mode=check_mode,
+        diff=True,
+        path=str(old_host),
+        executable=program,
+        password="Abracadabra",
+        reveal_password_in_diff=True,
+    )
+    assert "password = SESAME\n" in result["diff"]["before"]
+    # As the program stores it, upper case.
+    assert "password = ABRACADABRA\n" in result["diff"]["after"]
+    assert result["changes"] == {"password": {"old": MASK, "new": MASK}}
+    assert result["invocation"]["module_args"]["password"] == MASK
+    assert "Abracadabra" not in result.text
+    if check_mode:
+        assert (old_host / "qlconfig").read_bytes() == before
+
+
+@pytest.mark.parametrize(
+    "settings, password, message",
+    [
+        ({"rate": "9601"}, None, 'quenlor-config: rate: "9601" is not one of 300, 1200, 2400, 4800, 9600, 19200'),
+        ({"port": "COM3"}, None, "port-address is blank; COM3: needs one"),
+        # Ansible masks the password as given, not as a message may word it.
+        ({}, "zq\tzq", "quenlor-config: password: the value has byte 0x09 at position 3"),
+    ],
+)
+def test_a_refused_value_fails_with_the_programs_message_and_writes_nothing(
+    run_module, program, old_host, settings, password, message
+):
+    before = (old_host / "qlconfig").read_bytes()
+    result = run_module(qlconfig.main, path=str(old_host), executable=program, settings=settings, password=password)
+    assert result.status == 1 and result["failed"] is True
+    assert message in result["msg"]
+    assert "zq" not in result.text
+    assert (old_host / "qlconfig").read_bytes() == before
+    assert sorted(os.listdir(old_host)) == ["qlconfig"]
+
+
+@pytest.mark.parametrize(
+    "settings, password, message",
+    [
+        ({"password": "x"}, None, "give the password as the password option"),
+        ({"modem-init": "ATZ\nrate=300"}, None, "modem-init holds a line break"),
+        ({"rate=300#": "x"}, None, "is not a setting name"),
+        ({"#rate": "300"}, None, "is not a setting name"),
+        ({"rate": [300]}, None, "rate is a list"),
+        ({}, "pass\nrate=300", "password holds a line break"),
+    ],
+)
+def test_what_would_change_the_lines_given_to_the_program_is_refused_before_it_runs(
+    run_module, program, host, settings, password, message
+):
+    result = run_module(qlconfig.main, path=str(host), executable=program, settings=settings, password=password)
+    assert result["failed"] is True and message in result["msg"]
+    assert os.listdir(host) == []
+
+
+def test_values_reach_the_program_on_standard_input_only(run_module, program, host, tmp_path):
+    log = tmp_path / "argv"
+    spy = fake_program(tmp_path, 'printf "%%s\\n" "$@" >>"%s"\nexec "%s" "$@"\n' % (log, program))
+    result = run_module(
+        qlconfig.main,
+        diff=True,
+        path=str(host),
+        executable=spy,
+        settings={"modem-init": "ATDT5551234"},
+        password="Hidden",
+    )
+    assert result["changed"] is True and lines_of(host)[0] == "ATDT5551234"
+    argv = log.read_text()
+    assert "5551234" not in argv and "Hidden" not in argv
+
+
+@pytest.mark.parametrize(
+    "script, message",
+    [
+        (
+            'echo "quenlor-config: cannot write qlconfig: No space left on device (the old file is kept)" >&2\nexit 1\n',
+            "quenlor-config: cannot write qlconfig: No space left on device (the old file is kept)",
+        ),
+        ('echo "password = SECRET"\nexit 0\n', "quenlor-config --set-from printed no JSON object"),
+        ("exit 1\n", "quenlor-config --set-from ended with status 1"),
+    ],
+)
+def test_a_failing_program_fails_the_task_without_a_backup_named(run_module, host, tmp_path, script, message):
+    result = run_module(qlconfig.main, path=str(host), executable=fake_program(tmp_path, script), settings={"rate": 300})
+    assert result["failed"] is True and result["msg"] == message
+    assert "backup_file" not in result and "SECRET" not in result.text
+
+
+def test_nothing_to_set_runs_nothing(run_module, host, tmp_path):
+    result = run_module(qlconfig.main, path=str(host), executable=fake_program(tmp_path, "exit 1\n"))
+    assert result["changed"] is False and result["changes"] == {}
+
+
+def test_the_backup_of_a_symlinked_file_is_beside_its_target(run_module, program, host, tmp_path):
+    target = tmp_path / "elsewhere"
+    target.mkdir()
+    write_lines(target, OLD_LINES)
+    (host / "qlconfig").symlink_to(target / "qlconfig")
+    result = run_module(qlconfig.main, path=str(host), executable=program, settings={"rate": 300})
+    assert result["backup_file"] == str(target / "qlconfig.bak")
+    assert os.path.isfile(result["backup_file"])

@@ -1,0 +1,37 @@
+import pytest
+from conftest import OLD_LINES, fake_program, write_lines
+
+from ansible_collections.quenlor.config.plugins.modules import qlconfig_info
+
+
+@pytest.mark.parametrize("reveal, password", [(False, "********"), (True, "SESAME")])
+def test_the_settings_of_a_sound_file(run_module, program, old_host, reveal, password):
+    result = run_module(qlconfig_info.main, check_mode=True, path=str(old_host), executable=program, reveal=reveal)
+    assert result["changed"] is False and result["exists"] is True
+    assert result["sound"] is True and result["problems"] == []
+    assert result["settings"]["rate"] == "2400" and result["settings"]["ring-method"] == "Long Ring"
+    assert result["settings"]["password"] == password
+    assert ("SESAME" in result.text) == reveal
+
+
+def test_an_unsound_file_lists_its_problems(run_module, program, host):
+    write_lines(host, OLD_LINES)
+    text = (host / "qlconfig").read_bytes().replace(b"Lock Port \r\n", b"Lock Port \n")
+    (host / "qlconfig").write_bytes(text)
+    result = run_module(qlconfig_info.main, path=str(host), executable=program)
+    assert result["sound"] is False
+    assert len(result["problems"]) == 1 and result["problems"][0].endswith("qlconfig:3: not ended by CR LF")
+    assert result["settings"]["autobaud"] == "Lock Port"
+
+
+def test_a_directory_without_qlconfig_gives_the_defaults(run_module, program, host):
+    result = run_module(qlconfig_info.main, path=str(host), executable=program)
+    assert result["exists"] is False and result["sound"] is False
+    assert result["settings"]["port"] == "COM1:"
+    assert "does not exist" in result["problems"][0]
+
+
+def test_a_program_that_cannot_check_fails_the_task(run_module, host, tmp_path):
+    script = 'case "$*" in *--show*) echo "{}";; *) echo "quenlor-config: cannot use directory" >&2; exit 2;; esac\n'
+    result = run_module(qlconfig_info.main, path=str(host), executable=fake_program(tmp_path, script))
+    assert result["failed"] is True and result["msg"] == "quenlor-config: cannot use directory"
