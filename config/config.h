@@ -54,10 +54,11 @@ char* cutAtBlank(char* text);
 // Writes the twelve lines to "qlconfig" in the current directory through a
 // temporary file renamed over it. Trims modemInit, answerText, callbackNumber
 // and the program lines and cuts systemPassword at its first blank, in place,
-// first. The replaced file is kept as "qlconfig.bak"; both keep the old
-// file's owner, group and mode (a new file is 0600 under the umask). A
-// symlinked "qlconfig" is written through: its target is replaced in the
-// target's directory. Returns 0, or nonzero with the old file untouched and
+// first. The replaced file is kept as "qlconfig.bak" (unless the bytes are the
+// same); both keep the old file's owner, group, mode and extended attributes
+// (a new file is 0600 under the umask). A symlinked "qlconfig" is written
+// through: its target is replaced in the target's directory. Returns 0, or
+// nonzero with "qlconfig" and "qlconfig.bak" as they were and
 // configFileError() saying why. Needs no screen.
 int writeConfigFile();
 // Overwrites the members from "qlconfig". Returns 0, 1 when the file does not
@@ -83,6 +84,9 @@ std::string configFileText(const HostConfig& config);
 // file read, or no file when none was read.
 enum class ConfigFileChange { None, Changed, Appeared, Vanished };
 ConfigFileChange configFileChangedSinceRead();
+// Takes what the last comparison found on disk as what the session started
+// from: the operator agreed to replace that file, and only that one.
+void acceptSeenConfigFile();
 // Forgets what was read: the session starts from no file (tests).
 void resetConfigFileState();
 
@@ -97,18 +101,28 @@ void removeStaleConfigTemporaries();
 // version is kept.
 std::string configWriteSummary();
 
+// How a wait for the lock goes: started is called once when the lock is
+// found held, and pause between tries (a pause that ends the program on a
+// terminal signal ends the wait with it). Null: nothing shown, a plain sleep.
+struct ConfigLockWait {
+    void (*started)() = nullptr;
+    void (*pause)(unsigned milliseconds) = nullptr;
+};
+
 // While it lives, no other program holding one reads, changes or writes
 // "qlconfig": a second waits for the first, so that neither change is lost.
-// It locks the directory of the file (or of its link target); where that
-// cannot be locked at all, nothing is held and nothing waits.
+// It is an fcntl write lock on "qlconfig.lock" beside the file (or its link
+// target), opened for writing: made 0600 for the file's owner and never
+// removed, so that only those who can write the file can hold it. A lock
+// file that is not a regular file, or that another user owns, is refused.
 class ConfigFileLock {
   public:
-    ConfigFileLock();
+    explicit ConfigFileLock(const ConfigLockWait& wait = {});
     ~ConfigFileLock();
     ConfigFileLock(const ConfigFileLock&) = delete;
     ConfigFileLock& operator=(const ConfigFileLock&) = delete;
-    // False when another program held it for the whole wait of 10 s;
-    // configFileError() then says so.
+    // False when the lock could not be taken, or another program held it for
+    // the whole wait of 10 s; configFileError() then says why.
     bool ok() const { return ok_; }
 
   private:

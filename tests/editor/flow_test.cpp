@@ -475,7 +475,8 @@ TEST_F(Flow, LongWriteFailureBreaksBetweenWords) {
     writeFile(dir + "/qlconfig.bak/keep", "x");
     writeFile(dir + "/qlconfig", existing);
     std::filesystem::create_symlink(dir + "/qlconfig", "qlconfig");
-    keys({key::F10, ch('Y')});
+    // An edit: the same bytes again would leave the backup alone.
+    keys({ch('Q'), key::F10, ch('Y')});
     headlessCheck([] {
         EXPECT_NE(
             messageRowWith(" cannot write qlconfig: cannot keep host directory of the second "),

@@ -116,7 +116,8 @@ TEST_F(MousePaste, MessagesAndQuestionsOverTheFormIgnorePastes) {
     writeFile("qlconfig", old);
     std::filesystem::create_directory("qlconfig.bak");  // the backup cannot be written
 
-    keys({key::F10, ch('Y')});
+    // An edit: the same bytes again would leave the backup alone.
+    keys({ch('X'), key::F10, ch('Y')});
     headlessPaste("x\r");
     headlessCheck([] { EXPECT_TRUE(shownAnywhere("not written")); });
     click(0, 0);  // a click is a key press
