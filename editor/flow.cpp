@@ -290,9 +290,11 @@ int runEditor(int argc, const char* const* argv) {
         }
         if (declined) continue;
 
-        clearMessageRow();
-        windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
-        if (lock->ok() && writeConfigFile() == 0) break;
+        if (lock->ok()) {
+            clearMessageRow();
+            windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
+            if (writeConfigFile() == 0) break;
+        }
         writeFailed = true;
         showMessage("QLCONFIG was not written; the old file is kept.", configFileError(),
                     "Press a key to return to the form (F10 saves, Esc quits).");
