@@ -306,10 +306,12 @@ std::string missingTargetReason(const Target& target) {
     return "it links to " + printableText(target.path) + ", which does not exist";
 }
 
-// The state of "qlconfig": its bytes, or no file.
+// The state of "qlconfig": its bytes, no file, or one that cannot be read.
 struct Snapshot {
     bool present = false;
+    bool readable = true;
     std::string bytes;
+    bool operator==(const Snapshot&) const = default;
 };
 // What this session started from, and what the last comparison found.
 Snapshot sessionStart;
@@ -356,8 +358,8 @@ void removeStaleTemporaries(const Target& target) {
     }
     while (const dirent* entry = readdir(dir)) {
         if (!isTemporaryName(entry->d_name, target.name)) continue;
-        const Descriptor fd(
-            openat(dirFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+        const Descriptor fd(openat(dirFd, entry->d_name,
+                                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.ok()) continue;
         struct stat held {};
         struct stat named {};
@@ -463,7 +465,8 @@ class PendingFile {
         struct stat info {};
         if (like != nullptr && fstat(fd_, &info) == 0 &&
             (info.st_uid != like->info.st_uid || info.st_gid != like->info.st_gid) &&
-            fchown(fd_, info.st_uid == like->info.st_uid ? static_cast<uid_t>(-1) : like->info.st_uid,
+            fchown(fd_,
+                   info.st_uid == like->info.st_uid ? static_cast<uid_t>(-1) : like->info.st_uid,
                    info.st_gid == like->info.st_gid ? static_cast<gid_t>(-1) : like->info.st_gid) !=
                 0) {
             reason = std::string("cannot keep its owner and group: ") + std::strerror(errno);
@@ -634,7 +637,7 @@ int writeConfigFile() {
     lastWrite.unchanged = unchanged;
     lastWrite.backupKept = unchanged && isRegularFile(dir, backupName);
     lastWrite.changedSettings = replacing ? changedSettings(old.bytes, text) : 0;
-    sessionStart = {true, text};
+    sessionStart = {true, true, text};
     lastError.clear();
     return 0;
 }
@@ -684,7 +687,7 @@ int readConfigFile() {
     std::string bytes;
     if (const int read = readWholeFile(bytes); read != 0) return read;
     parseConfigText(bytes, hostConfig);
-    sessionStart = {true, bytes};
+    sessionStart = {true, true, bytes};
     return 0;
 }
 
@@ -700,20 +703,24 @@ const std::string& configFileError() {
 ConfigFileChange configFileChangedSinceRead() {
     Target target;
     std::string reason;
-    OldFile now;
-    if (!findTarget(target, reason)) {
-        // Nothing that can be taken as seen: a second question asks again.
-        lastSeen = {true, "\x1A unreadable"};
-        return sessionStart.present ? ConfigFileChange::Changed : ConfigFileChange::Appeared;
+    OldFile file;
+    Snapshot now{true, false, {}};
+    if (findTarget(target, reason)) {
+        switch (readTarget(target, file, reason)) {
+            case Opened::Missing:
+                now = {};
+                break;
+            case Opened::File:
+                now = {true, true, std::move(file.bytes)};
+                break;
+            case Opened::Failed:
+                break;
+        }
     }
-    const Opened opened = readTarget(target, now, reason);
-    lastSeen = {opened != Opened::Missing, opened == Opened::File ? now.bytes : "\x1A unreadable"};
-    if (opened == Opened::Missing) {
-        return sessionStart.present ? ConfigFileChange::Vanished : ConfigFileChange::None;
-    }
-    if (!sessionStart.present) return ConfigFileChange::Appeared;
-    return opened == Opened::File && now.bytes == sessionStart.bytes ? ConfigFileChange::None
-                                                                     : ConfigFileChange::Changed;
+    lastSeen = now;
+    if (now == sessionStart) return ConfigFileChange::None;
+    if (!now.present) return ConfigFileChange::Vanished;
+    return sessionStart.present ? ConfigFileChange::Changed : ConfigFileChange::Appeared;
 }
 
 void acceptSeenConfigFile() {
@@ -761,8 +768,8 @@ int openLockFile(const Target& target, std::string& reason) {
         fd = openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     }
     if (fd < 0) {
-        reason = shown + ": " + (errno == ELOOP || errno == ENXIO ? "not a regular file"
-                                                                  : std::strerror(errno));
+        reason = shown + ": " +
+                 (errno == ELOOP || errno == ENXIO ? "not a regular file" : std::strerror(errno));
         return -1;
     }
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -814,6 +814,19 @@ TEST_F(ConfigFile, ChangeSinceReadIsSeen) {
     // What a save wrote is what the next one compares with.
     ASSERT_EQ(writeConfigFile(), 0);
     EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::None);
+    // What the operator agreed to replace is what the next comparison takes,
+    // an unreadable file too (the write then says why); nothing later is.
+    putFile("qlconfig", "THIRD\r\n");
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::Changed);
+    acceptSeenConfigFile();
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::None);
+    putFile("qlconfig", "FOURTH\r\n");
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::Changed);
+    std::filesystem::remove("qlconfig");
+    ASSERT_EQ(mkdir("qlconfig", 0755), 0);
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::Changed);
+    acceptSeenConfigFile();
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::None);
     resetConfigFileState();
 }
 
@@ -871,15 +884,25 @@ TEST_F(ConfigFile, EveryFailedStepLeavesTheFileAndTheBackupAsTheyWere) {
         const char* message;
     };
     const Case cases[] = {
-        {"the new file's rename", {1, 0, false, false}, false,
+        {"the new file's rename",
+         {1, 0, false, false},
+         false,
          "cannot write qlconfig: Input/output error"},
-        {"the backup's rename", {2, 0, false, false}, false,
+        {"the backup's rename",
+         {2, 0, false, false},
+         false,
          "cannot write qlconfig: cannot keep qlconfig.bak: Input/output error"},
-        {"a copied backup, the new file's rename", {1, 0, true, false}, false,
+        {"a copied backup, the new file's rename",
+         {1, 0, true, false},
+         false,
          "cannot write qlconfig: Input/output error"},
-        {"a copied backup, its rename", {2, 0, true, false}, false,
+        {"a copied backup, its rename",
+         {2, 0, true, false},
+         false,
          "cannot write qlconfig: cannot keep qlconfig.bak: Input/output error"},
-        {"an attribute that cannot be kept", {0, 0, false, true}, true,
+        {"an attribute that cannot be kept",
+         {0, 0, false, true},
+         true,
          "cannot write qlconfig: cannot keep its extended attribute user.origin: Operation not "
          "permitted"},
     };
@@ -957,7 +980,7 @@ TEST_F(ConfigFile, ExtendedAttributesAndTheAccessListAreKept) {
     }
     const bool acl = setUserAttribute("qlconfig", "system.posix_acl_access", accessList());
     const mode_t mode = modeOf("qlconfig") & 07777;  // the group bits are the mask
-    faults.refuseLinks = true;  // the copy must keep them as the link does
+    faults.refuseLinks = true;                       // the copy must keep them as the link does
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
     for (const char* name : {"qlconfig", "qlconfig.bak"}) {
         SCOPED_TRACE(name);

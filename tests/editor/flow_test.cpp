@@ -430,9 +430,8 @@ TEST_F(Flow, FileChangedDuringTheQuestionIsAskedAboutAgain) {
         writeFile("qlconfig", third);  // a --set while the operator reads
     });
     keys({ch('Y')});
-    headlessCheck([] {
-        EXPECT_NE(screenText(4, 36, 42).find("changed by another"), std::string::npos);
-    });
+    headlessCheck(
+        [] { EXPECT_NE(screenText(4, 36, 42).find("changed by another"), std::string::npos); });
     keys({ch('Y')});
     EXPECT_EQ(run({"R"}), 0);
     EXPECT_EQ(readFile("qlconfig"), withLine(existing, 1, "QTZ"));
