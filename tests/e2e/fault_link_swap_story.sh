@@ -49,21 +49,33 @@ trap 'kill "$swapper" 2>/dev/null; _e2e_cleanup' EXIT
 for _ in $(seq 100); do [ -e "$marks/swapping" ] && break; sleep 0.05; done
 [ -e "$marks/swapping" ] || e2e_fail "the swapper did not start"
 
-written=0 refused=0 other=0
+# Four loops at once, to keep the story short under a sanitizer build; each
+# tallies its saves in a file of its own.
+save_loop() {
+    local i rate written=0 refused=0 other=0
+    for ((i = $1; i < saves; i += 4)); do
+        # Two rates in turn: every save that goes through writes the file.
+        rate=$((i % 8 < 4 ? 2400 : 4800))
+        if "$QUENLOR_BIN" -C "$host" --set rate=$rate >/dev/null 2>"$E2E_DIR/err.$1"; then
+            written=$((written + 1))
+        elif grep -q "owned by another user" "$E2E_DIR/err.$1"; then
+            refused=$((refused + 1))
+        else
+            other=$((other + 1))
+            echo "save $i: $(cat "$E2E_DIR/err.$1")"
+        fi
+    done
+    echo "$written $refused $other" >"$E2E_DIR/tally.$1"
+}
 start=$(date +%s%N)
-for ((i = 0; i < saves; i++)); do
-    # Two rates in turn: every save that goes through writes the file.
-    rate=$((i % 2 ? 2400 : 4800))
-    if "$QUENLOR_BIN" -C "$host" --set rate=$rate >/dev/null 2>"$E2E_DIR/err"; then
-        written=$((written + 1))
-    elif grep -q "owned by another user" "$E2E_DIR/err"; then
-        refused=$((refused + 1))
-    else
-        other=$((other + 1))
-        echo "save $i: $(cat "$E2E_DIR/err")"
-    fi
-done
+for loop in 0 1 2 3; do save_loop $loop & done
+wait $(jobs -p | grep -vx "$swapper")
 elapsed=$((($(date +%s%N) - start) / 1000000))
+written=0 refused=0 other=0
+for loop in 0 1 2 3; do
+    read -r w r o <"$E2E_DIR/tally.$loop" || e2e_fail "save loop $loop gave no tally"
+    written=$((written + w)) refused=$((refused + r)) other=$((other + o))
+done
 kill "$swapper"
 wait "$swapper" 2>/dev/null
 echo "$saves saves in $elapsed ms: $written written, $refused refused, $other failed otherwise"
@@ -73,6 +85,7 @@ e2e_expect_eq "its inode, size and time" "$(stat -c '%i %s %Y' "$victim/some-roo
 e2e_expect_eq "the root-only file's directory" "$(ls -A "$victim")" "some-root-file"
 [ "$written" -gt 0 ] || e2e_fail "no save went through"
 [ "$refused" -gt 0 ] || e2e_fail "the swap never showed the user's link: no race was run"
+e2e_expect_eq "saves that failed otherwise" "$other" 0
 e2e_expect_eq "the real directory" "$(ls -A "$real" | sort | tr '\n' ' ')" "qlconfig qlconfig.bak qlconfig.lock "
 e2e_expect_eq "the host directory" "$(ls -A "$host" | sort | tr '\n' ' ')" "mine qlconfig "
 e2e_pass
