@@ -61,15 +61,20 @@ char* cutAtBlank(char* text);
 // nonzero with "qlconfig" and "qlconfig.bak" as they were and
 // configFileError() saying why. Needs no screen.
 int writeConfigFile();
-// Overwrites the members from "qlconfig". Returns 0, 1 when the file does not
-// exist, or 2 when it exists but cannot be read (configFileError() names the
-// file and the reason); nothing changes unless it returns 0. What was read
-// becomes the state the next save compares with.
-int readConfigFile();
-// The bytes of "qlconfig" (its first 64 KiB), with the same results as
-// readConfigFile; the text changes only on 0.
-int readConfigText(std::string& text);
-// One line saying why the last write or read failed.
+// How a read of "qlconfig" went. Only a file that is not there at all is
+// Missing; one that exists but cannot be read is Failed, and error names the
+// file and the reason (also for Missing).
+enum class ReadStatus { Read, Missing, Failed };
+struct ReadResult {
+    ReadStatus status = ReadStatus::Read;
+    std::string error;
+};
+// Overwrites the members from "qlconfig"; nothing changes unless it is Read.
+// What was read becomes the state the next save compares with.
+ReadResult readConfigFile();
+// The bytes of "qlconfig" (its first 64 KiB); the text changes only on Read.
+ReadResult readConfigText(std::string& text);
+// One line saying why the last write, or the last try for the lock, failed.
 const std::string& configFileError();
 
 // Overwrites the members from the text of a "qlconfig" file as the host reads

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "config/config.h"
+
 namespace configfile {
 
 constexpr const char* fileName = "qlconfig";
@@ -25,6 +27,8 @@ constexpr const char* lockSuffix = ".lock";
 void setError(const char* action, int error);
 void setError(const char* action, const std::string& reason);
 void clearError();
+// That line, without keeping it.
+std::string errorLine(const char* action, const std::string& reason);
 
 // A descriptor closed when it goes.
 class Descriptor {
@@ -63,8 +67,6 @@ struct Target {
 bool findTarget(Target& target, std::string& reason);
 std::string missingTargetReason(const Target& target);
 
-enum class Opened { File, Missing, Failed };
-
 // The target's bytes (at most sizeLimit + 1), and the file, open.
 struct OldFile {
     Descriptor fd;
@@ -73,7 +75,7 @@ struct OldFile {
 };
 // Reads the target without ever blocking: anything but a regular file is
 // refused before a byte is read.
-Opened readTarget(const Target& target, OldFile& file, std::string& reason);
+ReadStatus readTarget(const Target& target, OldFile& file, std::string& reason);
 
 // Removes the temporary files of killed saves beside the target.
 void removeStaleTemporaries(const Target& target);

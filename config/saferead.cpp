@@ -40,17 +40,17 @@ int openRegularAt(int dir, const char* name, struct stat* info) {
 
 }  // namespace
 
-Opened readTarget(const Target& target, OldFile& file, std::string& reason) {
+ReadStatus readTarget(const Target& target, OldFile& file, std::string& reason) {
     file.bytes.clear();
     const int fd = openRegularAt(target.dir.get(), target.name.c_str(), &file.info);
     if (fd == -2) {
         reason = errno == EISDIR ? std::strerror(EISDIR) : "not a regular file";
-        return Opened::Failed;
+        return ReadStatus::Failed;
     }
     if (fd < 0) {
-        if (errno == ENOENT) return Opened::Missing;
+        if (errno == ENOENT) return ReadStatus::Missing;
         reason = std::strerror(errno);
-        return Opened::Failed;
+        return ReadStatus::Failed;
     }
     file.fd = Descriptor(fd);
     char chunk[8192];
@@ -59,12 +59,12 @@ Opened readTarget(const Target& target, OldFile& file, std::string& reason) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             reason = std::strerror(errno);
-            return Opened::Failed;
+            return ReadStatus::Failed;
         }
         if (got == 0) break;
         file.bytes.append(chunk, static_cast<std::size_t>(got));
     }
-    return Opened::File;
+    return ReadStatus::Read;
 }
 
 }  // namespace configfile
@@ -76,49 +76,44 @@ using namespace configfile;
 // What readConfigText gives: far more than the host reads.
 constexpr std::size_t maxTextBytes = 64 * 1024;
 
-// The reading common to both readers: 0 read, 1 no file, 2 cannot be read.
-int readWholeFile(std::string& bytes) {
+// The reading common to both readers.
+ReadResult readWholeFile(std::string& bytes) {
     Target target;
     std::string reason;
-    if (!findTarget(target, reason)) {
-        setError("read", reason);
-        return 2;
-    }
+    if (!findTarget(target, reason)) return {ReadStatus::Failed, errorLine("read", reason)};
     OldFile file;
     switch (readTarget(target, file, reason)) {
-        case Opened::Missing:
+        case ReadStatus::Missing:
             // Only a file that is not there at all is missing.
             if (target.linked) {
-                setError("read", missingTargetReason(target));
-                return 2;
+                return {ReadStatus::Failed, errorLine("read", missingTargetReason(target))};
             }
-            setError("read", ENOENT);
-            return 1;
-        case Opened::Failed:
-            setError("read", reason);
-            return 2;
-        case Opened::File:
+            return {ReadStatus::Missing, errorLine("read", std::strerror(ENOENT))};
+        case ReadStatus::Failed:
+            return {ReadStatus::Failed, errorLine("read", reason)};
+        case ReadStatus::Read:
             break;
     }
     bytes = std::move(file.bytes);
-    clearError();
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-int readConfigText(std::string& text) {
+ReadResult readConfigText(std::string& text) {
     std::string bytes;
-    if (const int read = readWholeFile(bytes); read != 0) return read;
+    ReadResult read = readWholeFile(bytes);
+    if (read.status != ReadStatus::Read) return read;
     if (bytes.size() > maxTextBytes) bytes.resize(maxTextBytes);
     text = std::move(bytes);
-    return 0;
+    return read;
 }
 
-int readConfigFile() {
+ReadResult readConfigFile() {
     std::string bytes;
-    if (const int read = readWholeFile(bytes); read != 0) return read;
+    ReadResult read = readWholeFile(bytes);
+    if (read.status != ReadStatus::Read) return read;
     parseConfigText(bytes, hostConfig);
     rememberSessionStart(bytes);
-    return 0;
+    return read;
 }

@@ -33,13 +33,13 @@ ConfigFileChange configFileChangedSinceRead() {
     Snapshot now{true, false, {}};
     if (findTarget(target, reason)) {
         switch (readTarget(target, file, reason)) {
-            case Opened::Missing:
+            case ReadStatus::Missing:
                 now = {};
                 break;
-            case Opened::File:
+            case ReadStatus::Read:
                 now = {true, true, std::move(file.bytes)};
                 break;
-            case Opened::Failed:
+            case ReadStatus::Failed:
                 break;
         }
     }

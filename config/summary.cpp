@@ -17,11 +17,14 @@ configfile::WriteRecord lastWrite;
 
 namespace configfile {
 
+std::string errorLine(const char* action, const std::string& reason) {
+    return std::string("cannot ") + action + " " + fileName + ": " + reason;
+}
 void setError(const char* action, int error) {
-    lastError = std::string("cannot ") + action + " " + fileName + ": " + std::strerror(error);
+    lastError = errorLine(action, std::strerror(error));
 }
 void setError(const char* action, const std::string& reason) {
-    lastError = std::string("cannot ") + action + " " + fileName + ": " + reason;
+    lastError = errorLine(action, reason);
 }
 void clearError() {
     lastError.clear();

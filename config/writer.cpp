@@ -178,12 +178,12 @@ int writeText(const std::string& text) {
     removeStaleTemporaries(target);
 
     OldFile old;
-    const Opened opened = readTarget(target, old, reason);
-    if (opened == Opened::Failed) {
+    const ReadStatus opened = readTarget(target, old, reason);
+    if (opened == ReadStatus::Failed) {
         setError("write", reason);
         return 1;
     }
-    const bool replacing = opened == Opened::File;
+    const bool replacing = opened == ReadStatus::Read;
     const bool unchanged = replacing && old.bytes == text;
     const mode_t mode = replacing ? (old.info.st_mode & 07777) : newFileMode();
     const std::string backupName = target.name + ".bak";

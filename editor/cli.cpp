@@ -78,13 +78,13 @@ Loaded load(Output& o, std::string_view whenMissing, std::string* fileText = nul
     resetHostConfig();
     Loaded loaded = Loaded::File;
     std::string text;
-    const int read = readConfigText(text);
-    if (read == 0) {
+    const ReadResult read = readConfigText(text);
+    if (read.status == ReadStatus::Read) {
         parseConfigText(text, hostConfig);
         if (fileText != nullptr) *fileText = std::move(text);
     } else {
-        if (read != 1) {
-            o.fail(1, configFileError());
+        if (read.status == ReadStatus::Failed) {
+            o.fail(1, read.error);
             return Loaded::Failed;
         }
         setDefaultModemInit();
@@ -146,12 +146,12 @@ std::string problemLine(const ConfigProblem& p) {
 
 int check(Output& o) {
     std::string text;
-    if (const int read = readConfigText(text); read != 0) {
-        if (read == 1) {
+    if (const ReadResult read = readConfigText(text); read.status != ReadStatus::Read) {
+        if (read.status == ReadStatus::Missing) {
             o.err += "qlconfig: does not exist; the editor or --set creates it\n";
             return 1;
         }
-        return o.fail(1, configFileError());
+        return o.fail(1, read.error);
     }
     const std::vector<ConfigProblem> problems = checkConfigText(text);
     for (const ConfigProblem& p : problems) o.err += problemLine(p) + "\n";

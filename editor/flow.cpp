@@ -65,7 +65,8 @@ constexpr const char* usageText =
 // a repair that the command line accepts.
 std::string unknownPortMessage() {
     std::string text;
-    if (readConfigText(text) == 0 && std::count(text.begin(), text.end(), '\n') < 2) {
+    if (readConfigText(text).status == ReadStatus::Read &&
+        std::count(text.begin(), text.end(), '\n') < 2) {
         return "qlconfig line 2: missing, so the file names no port; start a new"
                " configuration with: " +
                commandForHere() + " N";
@@ -225,12 +226,12 @@ int runEditor(int argc, const char* const* argv) {
     // on stderr, and nothing is written.
     bool missing = !reEdit;
     if (reEdit) {
-        const int read = readConfigFile();
-        if (read == 2) {
-            std::fprintf(stderr, "quenlor-config: %s\n", configFileError().c_str());
+        const ReadResult read = readConfigFile();
+        if (read.status == ReadStatus::Failed) {
+            std::fprintf(stderr, "quenlor-config: %s\n", read.error.c_str());
             return 1;
         }
-        missing = read == 1;
+        missing = read.status == ReadStatus::Missing;
         if (!missing && !isKnownPort(hostConfig.commPort)) {
             std::fprintf(stderr, "quenlor-config: %s\n", unknownPortMessage().c_str());
             resetHostConfig();  // the file is not taken up

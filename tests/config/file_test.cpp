@@ -283,7 +283,7 @@ TEST_F(ConfigFile, WritesExactBytesAndReadsThemBack) {
         EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
 
         resetHostConfig();
-        ASSERT_EQ(readConfigFile(), 0) << configFileError();
+        ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
         expectRecord(c.readBack);
     }
 }
@@ -427,14 +427,14 @@ TEST_F(ConfigFile, ReaderCases) {
         SCOPED_TRACE(c.name);
         putFile("qlconfig", c.bytes);
         resetHostConfig();
-        ASSERT_EQ(readConfigFile(), 0) << configFileError();
+        ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
         expectRecord(c.changed);
     }
 }
 
 TEST_F(ConfigFile, HugeLineFillsEachMemberOnlyAsFarAsItHolds) {
     putFile("qlconfig", std::string(3 << 20, 'X'));
-    ASSERT_EQ(readConfigFile(), 0);
+    ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
     const auto xs = [](std::size_t n) { return std::string(n, 'X'); };
     expectRecord({{"modemInit", xs(66)},
                   {"commPort", xs(5)},
@@ -469,7 +469,7 @@ TEST_F(ConfigFile, GarbageStaysInBounds) {
                      " bytes");
         putFile("qlconfig", files[i]);
         resetHostConfig();
-        ASSERT_EQ(readConfigFile(), 0);
+        ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
         for (const Member& m : members)
             EXPECT_LT(strnlen(m.text(hostConfig), m.storage), m.storage) << m.name;
     }
@@ -480,21 +480,22 @@ TEST_F(ConfigFile, UnreadableFileChangesNothing) {
         const char* name;
         void (*make)();
         const char* message;
-        int code;
+        ReadStatus status;
     };
     const Case cases[] = {
-        {"missing", [] {}, "cannot read qlconfig: No such file or directory", 1},
+        {"missing", [] {}, "cannot read qlconfig: No such file or directory", ReadStatus::Missing},
         // Only a file that is not there is missing.
         {"a directory", [] { ASSERT_EQ(mkdir("qlconfig", 0755), 0); },
-         "cannot read qlconfig: Is a directory", 2},
+         "cannot read qlconfig: Is a directory", ReadStatus::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
         set("commPort", "COM3:");
         const HostConfig before = hostConfig;
-        EXPECT_EQ(readConfigFile(), c.code);
-        EXPECT_EQ(configFileError(), c.message);
+        const ReadResult read = readConfigFile();
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.error, c.message);
         EXPECT_EQ(std::memcmp(&hostConfig, &before, sizeof before), 0);
         std::filesystem::remove_all("qlconfig");
     }
@@ -687,7 +688,8 @@ TEST_F(ConfigFile, SymlinkIsWrittenThroughAndStays) {
               "wrote qlconfig (linked to shared/host1), 9 settings changed; previous in "
               "shared/host1.bak");
     resetHostConfig();
-    EXPECT_EQ(readConfigFile(), 0) << configFileError();
+    const ReadResult read = readConfigFile();
+    EXPECT_EQ(read.status, ReadStatus::Read) << read.error;
 }
 
 // The summary line goes to the terminal: a link target's control bytes are
@@ -708,8 +710,9 @@ TEST_F(ConfigFile, LinkOfAnotherUserIsRefused) {
     ASSERT_EQ(lchown("qlconfig", 65534, 65534), 0);
     const std::string refusal =
         "it is a symbolic link owned by another user (uid 65534); not followed";
-    EXPECT_EQ(readConfigFile(), 2);
-    EXPECT_EQ(configFileError(), "cannot read qlconfig: " + refusal);
+    const ReadResult read = readConfigFile();
+    EXPECT_EQ(read.status, ReadStatus::Failed);
+    EXPECT_EQ(read.error, "cannot read qlconfig: " + refusal);
     EXPECT_NE(writeConfigFile(), 0);
     EXPECT_EQ(configFileError(), "cannot write qlconfig: " + refusal);
     EXPECT_EQ(fileBytes("target"), oldFile);
@@ -775,8 +778,9 @@ TEST_F(ConfigFile, AFileThatIsNotRegularIsRefusedAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
-        EXPECT_EQ(readConfigFile(), 2);
-        EXPECT_EQ(configFileError(), std::string("cannot read qlconfig: ") + c.reason);
+        const ReadResult read = readConfigFile();
+        EXPECT_EQ(read.status, ReadStatus::Failed);
+        EXPECT_EQ(read.error, std::string("cannot read qlconfig: ") + c.reason);
         if (std::string(c.name).find("dangling") == std::string::npos) {
             EXPECT_NE(writeConfigFile(), 0);
             EXPECT_EQ(configFileError(), std::string("cannot write qlconfig: ") + c.reason);
@@ -805,7 +809,7 @@ TEST_F(ConfigFile, ChangeSinceReadIsSeen) {
         std::filesystem::remove("qlconfig");
         if (c.read) {
             putFile("qlconfig", oldFile);
-            ASSERT_EQ(readConfigFile(), 0);
+            ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
             std::filesystem::remove("qlconfig");
         }
         if (c.onDiskAtSave != nullptr) putFile("qlconfig", c.onDiskAtSave);
@@ -844,7 +848,9 @@ TEST_F(ConfigFile, LockMakesASecondProgramWaitForTheFirstOnesWrite) {
         if (read(ready[0], &byte, 1) != 1) _exit(2);
         const ConfigFileLock lock;
         std::string text;
-        _exit(lock.ok() && readConfigText(text) == 0 && text == "NEW\r\n" ? 0 : 1);
+        _exit(lock.ok() && readConfigText(text).status == ReadStatus::Read && text == "NEW\r\n"
+                  ? 0
+                  : 1);
     }
     close(ready[0]);
     {
