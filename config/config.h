@@ -54,21 +54,27 @@ char* cutAtBlank(char* text);
 // Writes the twelve lines to "qlconfig" in the current directory through a
 // temporary file renamed over it. Trims modemInit, answerText, callbackNumber
 // and the program lines and cuts systemPassword at its first blank, in place,
-// first. The replaced file is kept as "qlconfig.bak"; both keep the old
-// file's owner, group and mode (a new file is 0600 under the umask). A
-// symlinked "qlconfig" is written through: its target is replaced in the
-// target's directory. Returns 0, or nonzero with the old file untouched and
+// first. The replaced file is kept as "qlconfig.bak" (unless the bytes are the
+// same); both keep the old file's owner, group, mode and extended attributes
+// (a new file is 0600 under the umask). A symlinked "qlconfig" is written
+// through: its target is replaced in the target's directory. Returns 0, or
+// nonzero with "qlconfig" and "qlconfig.bak" as they were and
 // configFileError() saying why. Needs no screen.
 int writeConfigFile();
-// Overwrites the members from "qlconfig". Returns 0, 1 when the file does not
-// exist, or 2 when it exists but cannot be read (configFileError() names the
-// file and the reason); nothing changes unless it returns 0. What was read
-// becomes the state the next save compares with.
-int readConfigFile();
-// The bytes of "qlconfig" (its first 64 KiB), with the same results as
-// readConfigFile; the text changes only on 0.
-int readConfigText(std::string& text);
-// One line saying why the last write or read failed.
+// How a read of "qlconfig" went. Only a file that is not there at all is
+// Missing; one that exists but cannot be read is Failed, and error names the
+// file and the reason (also for Missing).
+enum class ReadStatus { Read, Missing, Failed };
+struct ReadResult {
+    ReadStatus status = ReadStatus::Read;
+    std::string error;
+};
+// Overwrites the members from "qlconfig"; nothing changes unless it is Read.
+// What was read becomes the state the next save compares with.
+ReadResult readConfigFile();
+// The bytes of "qlconfig" (its first 64 KiB); the text changes only on Read.
+ReadResult readConfigText(std::string& text);
+// One line saying why the last write, or the last try for the lock, failed.
 const std::string& configFileError();
 
 // Overwrites the members from the text of a "qlconfig" file as the host reads
@@ -83,6 +89,9 @@ std::string configFileText(const HostConfig& config);
 // file read, or no file when none was read.
 enum class ConfigFileChange { None, Changed, Appeared, Vanished };
 ConfigFileChange configFileChangedSinceRead();
+// Takes what the last comparison found on disk as what the session started
+// from: the operator agreed to replace that file, and only that one.
+void acceptSeenConfigFile();
 // Forgets what was read: the session starts from no file (tests).
 void resetConfigFileState();
 
@@ -97,18 +106,28 @@ void removeStaleConfigTemporaries();
 // version is kept.
 std::string configWriteSummary();
 
+// How a wait for the lock goes: started is called once when the lock is
+// found held, and pause between tries (a pause that ends the program on a
+// terminal signal ends the wait with it). Null: nothing shown, a plain sleep.
+struct ConfigLockWait {
+    void (*started)() = nullptr;
+    void (*pause)(unsigned milliseconds) = nullptr;
+};
+
 // While it lives, no other program holding one reads, changes or writes
 // "qlconfig": a second waits for the first, so that neither change is lost.
-// It locks the directory of the file (or of its link target); where that
-// cannot be locked at all, nothing is held and nothing waits.
+// It is an fcntl write lock on "qlconfig.lock" beside the file (or its link
+// target), opened for writing: made 0600 for the file's owner and never
+// removed, so that only those who can write the file can hold it. A lock
+// file that is not a regular file, or that another user owns, is refused.
 class ConfigFileLock {
   public:
-    ConfigFileLock();
+    explicit ConfigFileLock(const ConfigLockWait& wait = {});
     ~ConfigFileLock();
     ConfigFileLock(const ConfigFileLock&) = delete;
     ConfigFileLock& operator=(const ConfigFileLock&) = delete;
-    // False when another program held it for the whole wait of 10 s;
-    // configFileError() then says so.
+    // False when the lock could not be taken, or another program held it for
+    // the whole wait of 10 s; configFileError() then says why.
     bool ok() const { return ok_; }
 
   private:

@@ -94,8 +94,7 @@ std::string shownFile() {
     return dir.back() == '/' ? dir + "qlconfig" : dir + "/qlconfig";
 }
 
-std::string fileError() {
-    std::string text = configFileError();
+std::string fileError(std::string text) {
     if (typedDirectory.empty()) return text;
     for (const std::string_view action : {"cannot read qlconfig", "cannot write qlconfig"}) {
         if (text.rfind(action, 0) == 0) return text.replace(action.size() - 8, 8, shownFile());
@@ -136,13 +135,13 @@ Loaded load(Output& o, std::string_view whenMissing, std::string* fileText) {
     resetHostConfig();
     Loaded loaded = Loaded::File;
     std::string text;
-    const int read = readConfigText(text);
-    if (read == 0) {
+    const ReadResult read = readConfigText(text);
+    if (read.status == ReadStatus::Read) {
         parseConfigText(text, hostConfig);
         if (fileText != nullptr) *fileText = std::move(text);
     } else {
-        if (read != 1) {
-            o.fail(1, fileError());
+        if (read.status == ReadStatus::Failed) {
+            o.fail(1, fileError(read.error));
             return Loaded::Failed;
         }
         setDefaultModemInit();

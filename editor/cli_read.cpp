@@ -65,12 +65,12 @@ int check(Output& o, const Command& c) {
             return o.fail(1, "cannot read " + file + ": " + reason);
         }
         if (text.size() > readerTakes) text.resize(readerTakes);
-    } else if (const int read = readConfigText(text); read != 0) {
-        if (read == 1) {
+    } else if (const ReadResult read = readConfigText(text); read.status != ReadStatus::Read) {
+        if (read.status == ReadStatus::Missing) {
             o.err += file + ": does not exist; the editor or --set creates it\n";
             return 1;
         }
-        return o.fail(1, fileError());
+        return o.fail(1, fileError(read.error));
     }
     const std::vector<ConfigProblem> problems = checkConfigText(text);
     for (const ConfigProblem& p : problems) o.err += problemLine(p, file) + "\n";

@@ -26,8 +26,9 @@ struct Output {
 // "qlconfig" as messages name it: DIR/qlconfig after -C DIR, so that a loop
 // over host directories can tell their lines apart.
 std::string shownFile();
-// The reader's or writer's reason, with the file named as shownFile() does.
-std::string fileError();
+// The reader's or writer's reason (the writer's by default), with the file
+// named as shownFile() does.
+std::string fileError(std::string text = configFileError());
 
 // "FILE:LINE: text", or "FILE: text" for the file as a whole.
 std::string problemLine(const ConfigProblem& p, const std::string& file);

@@ -25,7 +25,8 @@ namespace {
 // a repair that the command line accepts.
 std::string unknownPortMessage() {
     std::string text;
-    if (readConfigText(text) == 0 && std::count(text.begin(), text.end(), '\n') < 2) {
+    if (readConfigText(text).status == ReadStatus::Read &&
+        std::count(text.begin(), text.end(), '\n') < 2) {
         return "qlconfig line 2: missing, so the file names no port; start a new"
                " configuration with: " +
                commandForHere() + " N";
@@ -117,6 +118,21 @@ bool replaceConfirmed() {
     return answer == 'Y';
 }
 
+constexpr const char* lockWaitText = "Waiting for another program to finish with QLCONFIG...";
+
+void clearMessageRow() {
+    windowPrint(19, 16, 0x17, std::string(std::strlen(lockWaitText), ' '));
+}
+
+void showLockWait() {
+    windowPrint(19, 16, 0x1C, lockWaitText);
+    screenFlush();
+}
+
+// The toolkit's pause ends the program on a terminal signal, the terminal
+// restored, and so the wait with it.
+const ConfigLockWait lockWait{showLockWait, delayMilliseconds};
+
 // True when the operator answers Y (or Enter); N, Esc and F10 say no.
 bool confirmed() {
     openOrExit(3, 45, 5, 78, BorderType::Single, 0x3F, 0x3F);
@@ -144,12 +160,12 @@ int runEditor(int argc, const char* const* argv) {
     // on stderr, and nothing is written.
     bool missing = !reEdit;
     if (reEdit) {
-        const int read = readConfigFile();
-        if (read == 2) {
-            std::fprintf(stderr, "quenlor-config: %s\n", configFileError().c_str());
+        const ReadResult read = readConfigFile();
+        if (read.status == ReadStatus::Failed) {
+            std::fprintf(stderr, "quenlor-config: %s\n", read.error.c_str());
             return 1;
         }
-        missing = read == 1;
+        missing = read.status == ReadStatus::Missing;
         if (!missing && !isKnownPort(hostConfig.commPort)) {
             std::fprintf(stderr, "quenlor-config: %s\n", unknownPortMessage().c_str());
             resetHostConfig();  // the file is not taken up
@@ -192,21 +208,33 @@ int runEditor(int argc, const char* const* argv) {
             if (!confirmed()) continue;
         }
         // Held from the comparison to the rename, so that a --set meanwhile
-        // is either seen here or waits; not while the operator answers.
-        std::optional<ConfigFileLock> lock(std::in_place);
-        if (lock->ok() && configFileChangedSinceRead() != ConfigFileChange::None) {
+        // is either seen here or waits; not while the operator answers. The
+        // answer holds for the file it was asked about: one changed again
+        // meanwhile is asked about again.
+        std::optional<ConfigFileLock> lock(std::in_place, lockWait);
+        bool declined = false;
+        while (lock->ok() && configFileChangedSinceRead() != ConfigFileChange::None) {
             lock.reset();
-            if (!replaceConfirmed()) continue;
-            lock.emplace();
+            clearMessageRow();
+            if (!replaceConfirmed()) {
+                declined = true;
+                break;
+            }
+            acceptSeenConfigFile();
+            lock.emplace(lockWait);
         }
+        if (declined) continue;
 
-        windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
-        windowFocusAt(19, 16);
-        if (lock->ok() && writeConfigFile() == 0) break;
+        if (lock->ok()) {
+            clearMessageRow();
+            windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
+            windowFocusAt(19, 16);
+            if (writeConfigFile() == 0) break;
+        }
         writeFailed = true;
         showMessage("QLCONFIG was not written; the old file is kept.", configFileError(),
                     "Press a key to return to the form (F10 saves, Esc quits).");
-        windowPrint(19, 16, 0x17, "                                      ");
+        clearMessageRow();
     }
 
     if (reEdit) {

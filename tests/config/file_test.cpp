@@ -1,6 +1,7 @@
 // The "qlconfig" file: exact bytes written, what the reader makes of any
 // file, and the old file surviving a failed write.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,50 @@
 #include "config/settings.h"
 
 using namespace std::string_literals;
+
+// Faults injected into the writer's steps: while armed, these stand in for
+// the C library's functions of the same names, which they call otherwise.
+struct Faults {
+    int failRename = 0;  // which renameat fails with EIO, counted from 1
+    int renames = 0;
+    bool refuseLinks = false;       // linkat fails with EPERM
+    bool refuseAttributes = false;  // fsetxattr fails with EPERM
+};
+Faults faults;
+
+template <typename F>
+F real(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+    if (faults.failRename != 0 && ++faults.renames == faults.failRename) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    return next(fromDir, from, toDir, to);
+}
+
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to,
+                      int flags) noexcept {
+    if (faults.refuseLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return next(fromDir, from, toDir, to, flags);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size,
+                         int flags) noexcept {
+    if (faults.refuseAttributes) {
+        errno = EPERM;
+        return -1;
+    }
+    static const auto next = real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    return next(fd, name, value, size, flags);
+}
 
 namespace {
 
@@ -122,9 +168,13 @@ class ConfigFile : public testing::Test {
   protected:
     void SetUp() override {
         resetHostConfig();
+        faults = {};
         ASSERT_TRUE(dir_.ok());
     }
-    void TearDown() override { resetHostConfig(); }
+    void TearDown() override {
+        faults = {};
+        resetHostConfig();
+    }
 
   private:
     ScratchDirectory dir_{"qlconfig-test"};
@@ -233,7 +283,7 @@ TEST_F(ConfigFile, WritesExactBytesAndReadsThemBack) {
         EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
 
         resetHostConfig();
-        ASSERT_EQ(readConfigFile(), 0) << configFileError();
+        ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
         expectRecord(c.readBack);
     }
 }
@@ -377,14 +427,14 @@ TEST_F(ConfigFile, ReaderCases) {
         SCOPED_TRACE(c.name);
         putFile("qlconfig", c.bytes);
         resetHostConfig();
-        ASSERT_EQ(readConfigFile(), 0) << configFileError();
+        ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
         expectRecord(c.changed);
     }
 }
 
 TEST_F(ConfigFile, HugeLineFillsEachMemberOnlyAsFarAsItHolds) {
     putFile("qlconfig", std::string(3 << 20, 'X'));
-    ASSERT_EQ(readConfigFile(), 0);
+    ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
     const auto xs = [](std::size_t n) { return std::string(n, 'X'); };
     expectRecord({{"modemInit", xs(66)},
                   {"commPort", xs(5)},
@@ -419,7 +469,7 @@ TEST_F(ConfigFile, GarbageStaysInBounds) {
                      " bytes");
         putFile("qlconfig", files[i]);
         resetHostConfig();
-        ASSERT_EQ(readConfigFile(), 0);
+        ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
         for (const Member& m : members)
             EXPECT_LT(strnlen(m.text(hostConfig), m.storage), m.storage) << m.name;
     }
@@ -430,21 +480,22 @@ TEST_F(ConfigFile, UnreadableFileChangesNothing) {
         const char* name;
         void (*make)();
         const char* message;
-        int code;
+        ReadStatus status;
     };
     const Case cases[] = {
-        {"missing", [] {}, "cannot read qlconfig: No such file or directory", 1},
+        {"missing", [] {}, "cannot read qlconfig: No such file or directory", ReadStatus::Missing},
         // Only a file that is not there is missing.
         {"a directory", [] { ASSERT_EQ(mkdir("qlconfig", 0755), 0); },
-         "cannot read qlconfig: Is a directory", 2},
+         "cannot read qlconfig: Is a directory", ReadStatus::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
         set("commPort", "COM3:");
         const HostConfig before = hostConfig;
-        EXPECT_EQ(readConfigFile(), c.code);
-        EXPECT_EQ(configFileError(), c.message);
+        const ReadResult read = readConfigFile();
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.error, c.message);
         EXPECT_EQ(std::memcmp(&hostConfig, &before, sizeof before), 0);
         std::filesystem::remove_all("qlconfig");
     }
@@ -583,11 +634,18 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
     }
     EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 9 settings changed; previous in qlconfig.bak");
 
-    // A second save changes nothing in the lines: the backup is the first
-    // save's file.
-    const std::string first = fileBytes("qlconfig");
+    // The same bytes again: the file is replaced still (the host may watch
+    // its time), the backup of the version before is kept.
+    const ino_t first = inodeOf("qlconfig");
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
-    EXPECT_EQ(fileBytes("qlconfig.bak"), first);
+    EXPECT_NE(inodeOf("qlconfig"), first);
+    EXPECT_EQ(fileBytes("qlconfig.bak"), oldFile);
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, unchanged; qlconfig.bak kept");
+    // A line that reads the same but is written otherwise is a change.
+    const std::string written = fileBytes("qlconfig");
+    putFile("qlconfig", written.substr(0, written.size() - 2) + "\n");
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_EQ(fileBytes("qlconfig.bak"), written.substr(0, written.size() - 2) + "\n");
     EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 0 settings changed; previous in qlconfig.bak");
     // Settings, not lines: the port line holds four.
     set("commPort", "COM3:");
@@ -602,6 +660,10 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
 TEST_F(ConfigFile, NewFileSummarySaysThereWasNoPreviousVersion) {
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
     EXPECT_EQ(configWriteSummary(), "wrote qlconfig, a new file; no previous version");
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+    // Written again the same: no backup is made, and none is claimed.
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, unchanged");
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
 }
 
@@ -626,7 +688,8 @@ TEST_F(ConfigFile, SymlinkIsWrittenThroughAndStays) {
               "wrote qlconfig (linked to shared/host1), 9 settings changed; previous in "
               "shared/host1.bak");
     resetHostConfig();
-    EXPECT_EQ(readConfigFile(), 0) << configFileError();
+    const ReadResult read = readConfigFile();
+    EXPECT_EQ(read.status, ReadStatus::Read) << read.error;
 }
 
 // The summary line goes to the terminal: a link target's control bytes are
@@ -647,8 +710,9 @@ TEST_F(ConfigFile, LinkOfAnotherUserIsRefused) {
     ASSERT_EQ(lchown("qlconfig", 65534, 65534), 0);
     const std::string refusal =
         "it is a symbolic link owned by another user (uid 65534); not followed";
-    EXPECT_EQ(readConfigFile(), 2);
-    EXPECT_EQ(configFileError(), "cannot read qlconfig: " + refusal);
+    const ReadResult read = readConfigFile();
+    EXPECT_EQ(read.status, ReadStatus::Failed);
+    EXPECT_EQ(read.error, "cannot read qlconfig: " + refusal);
     EXPECT_NE(writeConfigFile(), 0);
     EXPECT_EQ(configFileError(), "cannot write qlconfig: " + refusal);
     EXPECT_EQ(fileBytes("target"), oldFile);
@@ -714,8 +778,9 @@ TEST_F(ConfigFile, AFileThatIsNotRegularIsRefusedAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
-        EXPECT_EQ(readConfigFile(), 2);
-        EXPECT_EQ(configFileError(), std::string("cannot read qlconfig: ") + c.reason);
+        const ReadResult read = readConfigFile();
+        EXPECT_EQ(read.status, ReadStatus::Failed);
+        EXPECT_EQ(read.error, std::string("cannot read qlconfig: ") + c.reason);
         if (std::string(c.name).find("dangling") == std::string::npos) {
             EXPECT_NE(writeConfigFile(), 0);
             EXPECT_EQ(configFileError(), std::string("cannot write qlconfig: ") + c.reason);
@@ -744,7 +809,7 @@ TEST_F(ConfigFile, ChangeSinceReadIsSeen) {
         std::filesystem::remove("qlconfig");
         if (c.read) {
             putFile("qlconfig", oldFile);
-            ASSERT_EQ(readConfigFile(), 0);
+            ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
             std::filesystem::remove("qlconfig");
         }
         if (c.onDiskAtSave != nullptr) putFile("qlconfig", c.onDiskAtSave);
@@ -752,6 +817,19 @@ TEST_F(ConfigFile, ChangeSinceReadIsSeen) {
     }
     // What a save wrote is what the next one compares with.
     ASSERT_EQ(writeConfigFile(), 0);
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::None);
+    // What the operator agreed to replace is what the next comparison takes,
+    // an unreadable file too (the write then says why); nothing later is.
+    putFile("qlconfig", "THIRD\r\n");
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::Changed);
+    acceptSeenConfigFile();
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::None);
+    putFile("qlconfig", "FOURTH\r\n");
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::Changed);
+    std::filesystem::remove("qlconfig");
+    ASSERT_EQ(mkdir("qlconfig", 0755), 0);
+    EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::Changed);
+    acceptSeenConfigFile();
     EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::None);
     resetConfigFileState();
 }
@@ -770,7 +848,9 @@ TEST_F(ConfigFile, LockMakesASecondProgramWaitForTheFirstOnesWrite) {
         if (read(ready[0], &byte, 1) != 1) _exit(2);
         const ConfigFileLock lock;
         std::string text;
-        _exit(lock.ok() && readConfigText(text) == 0 && text == "NEW\r\n" ? 0 : 1);
+        _exit(lock.ok() && readConfigText(text).status == ReadStatus::Read && text == "NEW\r\n"
+                  ? 0
+                  : 1);
     }
     close(ready[0]);
     {
@@ -785,6 +865,271 @@ TEST_F(ConfigFile, LockMakesASecondProgramWaitForTheFirstOnesWrite) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// ---- the order of the steps, and what the files keep ----
+
+const std::string earlierBackup = "AN EARLIER BACKUP\r\n";
+
+// Sets a user attribute; false where the file system has none.
+bool setUserAttribute(const char* path, const char* name, const std::string& value) {
+    return setxattr(path, name, value.data(), value.size(), 0) == 0;
+}
+
+std::string attribute(const char* path, const char* name) {
+    char value[256];
+    const ssize_t size = getxattr(path, name, value, sizeof value);
+    return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+}
+
+TEST_F(ConfigFile, EveryFailedStepLeavesTheFileAndTheBackupAsTheyWere) {
+    struct Case {
+        const char* name;
+        Faults faults;
+        bool needsAttributes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the new file's rename",
+         {1, 0, false, false},
+         false,
+         "cannot write qlconfig: Input/output error"},
+        {"the backup's rename",
+         {2, 0, false, false},
+         false,
+         "cannot write qlconfig: cannot keep qlconfig.bak: Input/output error"},
+        {"a copied backup, the new file's rename",
+         {1, 0, true, false},
+         false,
+         "cannot write qlconfig: Input/output error"},
+        {"a copied backup, its rename",
+         {2, 0, true, false},
+         false,
+         "cannot write qlconfig: cannot keep qlconfig.bak: Input/output error"},
+        {"an attribute that cannot be kept",
+         {0, 0, false, true},
+         true,
+         "cannot write qlconfig: cannot keep its extended attribute user.origin: Operation not "
+         "permitted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile("qlconfig", oldFile);
+        putFile("qlconfig.bak", earlierBackup);
+        if (c.needsAttributes && !setUserAttribute("qlconfig", "user.origin", "host")) {
+            std::printf("(no extended attributes here: %s not tried)\n", c.name);
+            continue;
+        }
+        const ino_t before = inodeOf("qlconfig");
+        faults = c.faults;
+        EXPECT_NE(writeConfigFile(), 0);
+        faults = {};
+        EXPECT_EQ(configFileError(), c.message);
+        EXPECT_EQ(fileBytes("qlconfig"), oldFile);
+        // A copied backup that cannot be renamed goes back as the file.
+        if (!c.faults.refuseLinks) {
+            EXPECT_EQ(inodeOf("qlconfig"), before);
+        }
+        EXPECT_EQ(fileBytes("qlconfig.bak"), earlierBackup);
+        EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
+    }
+}
+
+// The backup is the old file itself where it can be linked, else a copy
+// with its mode and attributes.
+TEST_F(ConfigFile, BackupIsTheOldFileOrACopyOfAllOfIt) {
+    for (const bool refuseLinks : {false, true}) {
+        SCOPED_TRACE(refuseLinks ? "links refused" : "linked");
+        std::filesystem::remove("qlconfig.bak");
+        putFile("qlconfig", oldFile);
+        ASSERT_EQ(chmod("qlconfig", 0604), 0);
+        const bool attributes = setUserAttribute("qlconfig", "user.origin", "host");
+        const ino_t old = inodeOf("qlconfig");
+        faults.refuseLinks = refuseLinks;
+        ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+        faults = {};
+        EXPECT_EQ(fileBytes("qlconfig.bak"), oldFile);
+        EXPECT_EQ(inodeOf("qlconfig.bak") == old, !refuseLinks);
+        EXPECT_EQ(modeOf("qlconfig.bak") & 07777, 0604u);
+        if (attributes) {
+            EXPECT_EQ(attribute("qlconfig.bak", "user.origin"), "host");
+        }
+        EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
+    }
+}
+
+// An access list in the binary form the kernel keeps: the owner rw, the
+// user 65534 r, the group none, the mask r, others none.
+std::string accessList() {
+    std::string bytes;
+    const auto u32 = [&](unsigned v) {
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&](unsigned tag, unsigned perm, unsigned id) {
+        u32(tag | (perm << 16));
+        u32(id);
+    };
+    u32(2);  // the version
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 4, 65534);
+    entry(0x04, 0, 0xFFFFFFFF);
+    entry(0x10, 4, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    return bytes;
+}
+
+TEST_F(ConfigFile, ExtendedAttributesAndTheAccessListAreKept) {
+    putFile("qlconfig", oldFile);
+    ASSERT_EQ(chmod("qlconfig", 0600), 0);
+    if (!setUserAttribute("qlconfig", "user.origin", "host")) {
+        GTEST_SKIP() << "no extended attributes on this file system";
+    }
+    const bool acl = setUserAttribute("qlconfig", "system.posix_acl_access", accessList());
+    const mode_t mode = modeOf("qlconfig") & 07777;  // the group bits are the mask
+    faults.refuseLinks = true;                       // the copy must keep them as the link does
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    for (const char* name : {"qlconfig", "qlconfig.bak"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(attribute(name, "user.origin"), "host");
+        if (acl) {
+            EXPECT_EQ(attribute(name, "system.posix_acl_access"), accessList());
+            EXPECT_EQ(modeOf(name) & 07777, mode);
+        }
+    }
+}
+
+// ---- the lock ----
+
+// Runs body in a child, which gives its result and configFileError().
+template <typename Body>
+ChildWrite inChild(Body body) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {-1, "pipe failed"};
+    const pid_t child = fork();
+    if (child < 0) return {-1, "fork failed"};
+    if (child == 0) {
+        const int rc = body();
+        const std::string& message = configFileError();
+        (void)!write(pipeFds[1], message.data(), message.size());
+        _exit(rc);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, n);
+    close(pipeFds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {-1, message};
+    return {WEXITSTATUS(status), message};
+}
+
+// Root passes every permission: the case runs as 65534, the owner of the
+// directory and of what is in it.
+bool becomeOwnerOfHere() {
+    if (geteuid() != 0) return true;
+    for (const std::string& name : directoryEntries()) {
+        if (lchown(name.c_str(), 65534, 65534) != 0) return false;
+    }
+    return chown(".", 65534, 65534) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+int waitsStarted = 0;
+int pauses = 0;
+const ConfigLockWait countingWait{[] { ++waitsStarted; }, [](unsigned) { ++pauses; }};
+
+TEST_F(ConfigFile, LockIsAFileBesideTheTargetThatReadersCannotHold) {
+    putFile("qlconfig", oldFile);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown("qlconfig", 65534, 65534), 0);
+    }
+    // What a reader of the directory and the file can take.
+    const int dir = open(".", O_RDONLY | O_DIRECTORY);
+    const int file = open("qlconfig", O_RDONLY);
+    ASSERT_EQ(flock(dir, LOCK_SH), 0);
+    ASSERT_EQ(flock(file, LOCK_SH), 0);
+    waitsStarted = 0;
+    {
+        const mode_t saved = umask(0);
+        const ConfigFileLock lock(countingWait);
+        umask(saved);
+        EXPECT_TRUE(lock.ok()) << configFileError();
+        EXPECT_EQ(waitsStarted, 0);
+    }
+    close(file);
+    close(dir);
+    struct stat info {};
+    ASSERT_EQ(lstat("qlconfig.lock", &info), 0) << "the lock file stays";
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, root ? 65534u : geteuid());
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.lock"}));
+}
+
+TEST_F(ConfigFile, LockWaitsThroughTheCallersPauseEvenInADirectoryNoOneCanList) {
+    putFile("qlconfig", oldFile);
+    const ChildWrite result = inChild([] {
+        if (!becomeOwnerOfHere() || chmod(".", 0300) != 0) return 2;
+        const ConfigFileLock first;
+        if (!first.ok()) return 3;
+        waitsStarted = 0;
+        pauses = 0;
+        const ConfigFileLock second(countingWait);
+        return !second.ok() && waitsStarted == 1 && pauses == 1000 ? 0 : 4;
+    });
+    EXPECT_EQ(result.rc, 0) << result.message;
+    EXPECT_EQ(result.message, "cannot write qlconfig: another program held it for 10 s; try again");
+    ASSERT_EQ(chmod(".", 0700), 0);
+    const ConfigFileLock afterwards(countingWait);
+    EXPECT_TRUE(afterwards.ok()) << configFileError();
+}
+
+TEST_F(ConfigFile, LockThatCannotBeTakenIsAnErrorWithItsReason) {
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a directory", [] { ASSERT_EQ(mkdir("qlconfig.lock", 0700), 0); },
+         "cannot lock qlconfig: qlconfig.lock is not a regular file"},
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("qlconfig.lock", 0600), 0); },
+         "cannot lock qlconfig: qlconfig.lock is not a regular file"},
+        {"a link", [] { ASSERT_EQ(symlink("elsewhere", "qlconfig.lock"), 0); },
+         "cannot lock qlconfig: qlconfig.lock is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile("qlconfig", oldFile);
+        c.make();
+        const ConfigFileLock lock;
+        EXPECT_FALSE(lock.ok());
+        EXPECT_EQ(configFileError(), c.message);
+        std::filesystem::remove_all("qlconfig.lock");
+        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+    }
+    // Nowhere to make it.
+    const ChildWrite unwritable = inChild([] {
+        if (!becomeOwnerOfHere() || chmod(".", 0500) != 0) return 2;
+        return ConfigFileLock().ok() ? 1 : 0;
+    });
+    EXPECT_EQ(unwritable.rc, 0);
+    EXPECT_EQ(unwritable.message, "cannot lock qlconfig: qlconfig.lock: Permission denied");
+}
+
+TEST_F(ConfigFile, LockFilePlantedByAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    putFile("qlconfig", oldFile);
+    putFile("qlconfig.lock", "");
+    ASSERT_EQ(chmod("qlconfig.lock", 0666), 0);
+    ASSERT_EQ(chown("qlconfig.lock", 65534, 65534), 0);
+    const ConfigFileLock lock;
+    EXPECT_FALSE(lock.ok());
+    EXPECT_EQ(configFileError(),
+              "cannot lock qlconfig: qlconfig.lock is owned by another user (uid 65534)");
+    // The owner of the file may hold it.
+    ASSERT_EQ(chown("qlconfig", 65534, 65534), 0);
+    EXPECT_TRUE(ConfigFileLock().ok()) << configFileError();
 }
 
 }  // namespace

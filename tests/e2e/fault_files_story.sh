@@ -36,7 +36,7 @@ e2e_wait_for "QTZ"
 fault_to_confirmation
 e2e_send Y
 e2e_expect_status 0
-e2e_expect_eq "after the save" "$(ls -A "$dir" | sort)" "$(printf '%s\n' $expected qlconfig.bak | sort)"
+e2e_expect_eq "after the save" "$(ls -A "$dir" | sort)" "$(printf '%s\n' $expected qlconfig.bak qlconfig.lock | sort)"
 for name in $kept; do
     [ -p "$dir/$name" ] || e2e_expect_eq "$name" "$(cat "$dir/$name")" "${name/qlconfig.tmpOTHER1/other}"
 done

@@ -52,7 +52,7 @@ $(od -c "$dir/qlconfig" 2>&1 | head -10)"
     fi
     # A temporary file survives only a kill in the middle of the write, and
     # only until the editor starts again.
-    if [ -n "$(ls -A "$dir" | grep -vxE 'qlconfig|qlconfig\.bak')" ]; then
+    if [ -n "$(ls -A "$dir" | grep -vxE 'qlconfig|qlconfig\.bak|qlconfig\.lock')" ]; then
         leftover=$((leftover + 1))
         e2e_stop
         e2e_start -d "$dir" "$(e2e_editor R)"

@@ -51,7 +51,8 @@ fault_same_file() {
 
 fault_no_temporary() {
     local left
-    left=$(ls -A "$1" | grep -vxE 'qlconfig|qlconfig\.bak|CONFIG\.HLP')
+    # The lock file stays by design: it is made once and never removed.
+    left=$(ls -A "$1" | grep -vxE 'qlconfig|qlconfig\.bak|qlconfig\.lock|CONFIG\.HLP')
     [ -z "$left" ] || e2e_fail "left behind in the directory: $left"
 }
 

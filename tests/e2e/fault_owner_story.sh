@@ -81,7 +81,7 @@ save "$dir" ""
 e2e_expect_eq "the link" "$(readlink "$dir/qlconfig")" "shared/host1.cfg"
 expect_saved "$dir/shared" host1.cfg "$(id -un):$(id -gn) 604"
 e2e_expect_eq "the directory" "$(ls -A "$dir")" "$(printf 'qlconfig\nshared')"
-e2e_expect_eq "the target's directory" "$(ls -A "$dir/shared")" "$(printf 'host1.cfg\nhost1.cfg.bak')"
+e2e_expect_eq "the target's directory" "$(ls -A "$dir/shared")" "$(printf 'host1.cfg\nhost1.cfg.bak\nhost1.cfg.lock')"
 e2e_wait_for "wrote qlconfig (linked to shared/host1.cfg)"
 e2e_stop
 

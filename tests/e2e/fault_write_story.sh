@@ -13,7 +13,7 @@ fault_new_file >"$E2E_DIR/qlconfig.new"
 # name | ulimit | who | the reason shown | how it ends: quit, or retry
 cases=(
     "file-size limit|ulimit -f 0|anyone|cannot write qlconfig: File too large|quit"
-    "directory without write permission||unprivileged|cannot write qlconfig: Permission denied|retry"
+    "directory without write permission||unprivileged|cannot lock qlconfig: qlconfig.lock: Permission denied|retry"
     "read-only qlconfig||unprivileged|cannot write qlconfig: Permission denied|quit"
     "backup name held by a directory||anyone|cannot keep qlconfig.bak: Is a directory|retry"
 )

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "editor/cli.h"
 #include "session.h"
@@ -415,6 +416,56 @@ TEST_F(Flow, FileNotAsReadAsksBeforeReplacing) {
     }
 }
 
+// Y replaces the file the question was about: one changed again while it
+// was asked is asked about again.
+TEST_F(Flow, FileChangedDuringTheQuestionIsAskedAboutAgain) {
+    writeFile("qlconfig", existing);
+    const std::string second = withLine(existing, 5, "OTHER");
+    const std::string third = withLine(existing, 2, "COM1:9600");
+    keys({ch('Q')});
+    headlessCheck([&] { writeFile("qlconfig", second); });
+    keys({key::F10, ch('Y')});
+    headlessCheck([&] {
+        EXPECT_NE(screenText(4, 36, 42).find("changed by another"), std::string::npos);
+        writeFile("qlconfig", third);  // a --set while the operator reads
+    });
+    keys({ch('Y')});
+    headlessCheck(
+        [] { EXPECT_NE(screenText(4, 36, 42).find("changed by another"), std::string::npos); });
+    keys({ch('Y')});
+    EXPECT_EQ(run({"R"}), 0);
+    EXPECT_EQ(readFile("qlconfig"), withLine(existing, 1, "QTZ"));
+    EXPECT_EQ(readFile("qlconfig.bak"), third);
+    EXPECT_EQ(headlessKeysLeft(), 0u);
+}
+
+// Another program's save holds the lock: the wait is shown in the message
+// row, and one that lasts the whole 10 s returns to the form.
+TEST_F(Flow, LockHeldElsewhereIsWaitedForWithAMessage) {
+    writeFile("qlconfig", existing);
+    std::optional<ConfigFileLock> other;
+    keys({ch('Q')});
+    headlessCheck([&] {
+        other.emplace();
+        ASSERT_TRUE(other->ok());
+    });
+    keys({key::F10, ch('Y')});
+    headlessCheck([] {
+        EXPECT_EQ(screenText(21, 20, 54), "Waiting for another program to finish with QLCONFIG...");
+        EXPECT_NE(messageRowWith("another program held it for 10 s; try again"), "");
+        EXPECT_GE(headlessDelayed(), 10000u);
+    });
+    keys({key::Esc});
+    headlessCheck([&] {
+        EXPECT_EQ(screenText(21, 20, 55), std::string(55, ' '));
+        other.reset();
+    });
+    keys({key::F10, ch('Y')});
+    EXPECT_EQ(run({"R"}), 0);
+    EXPECT_EQ(readFile("qlconfig"), withLine(existing, 1, "QTZ"));
+    EXPECT_EQ(headlessKeysLeft(), 0u);
+}
+
 // A file that exists but cannot be read, or names a port the host does not
 // know, stops the editor before the form, with one line on stderr.
 TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
@@ -475,7 +526,8 @@ TEST_F(Flow, LongWriteFailureBreaksBetweenWords) {
     writeFile(dir + "/qlconfig.bak/keep", "x");
     writeFile(dir + "/qlconfig", existing);
     std::filesystem::create_symlink(dir + "/qlconfig", "qlconfig");
-    keys({key::F10, ch('Y')});
+    // An edit: the same bytes again would leave the backup alone.
+    keys({ch('Q'), key::F10, ch('Y')});
     headlessCheck([] {
         EXPECT_NE(
             messageRowWith(" cannot write qlconfig: cannot keep host directory of the second "),

@@ -110,13 +110,14 @@ bool shownAnywhere(const std::string& text) {
 // the failed write's message no more than it answers the question about a
 // changed file.
 TEST_F(MousePaste, MessagesAndQuestionsOverTheFormIgnorePastes) {
-    const std::string old = dosLines({"ATZ", "COM1:1200", "Autobaud  ", "Hello", "SESAME", "R",
-                                      "N", "T", "", "", "", "No   "});
+    const std::string old = dosLines(
+        {"ATZ", "COM1:1200", "Autobaud  ", "Hello", "SESAME", "R", "N", "T", "", "", "", "No   "});
     const std::string other = old.substr(0, 3) + "Q" + old.substr(3);
     writeFile("qlconfig", old);
     std::filesystem::create_directory("qlconfig.bak");  // the backup cannot be written
 
-    keys({key::F10, ch('Y')});
+    // An edit: the same bytes again would leave the backup alone.
+    keys({ch('X'), key::F10, ch('Y')});
     headlessPaste("x\r");
     headlessCheck([] { EXPECT_TRUE(shownAnywhere("not written")); });
     click(0, 0);  // a click is a key press

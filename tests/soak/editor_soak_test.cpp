@@ -407,7 +407,7 @@ std::string trimmed(const char* text) {
 void expectReadBack(const HostConfig& written, unsigned seed) {
     SCOPED_TRACE("file written in the run of seed " + std::to_string(seed));
     resetHostConfig();
-    ASSERT_EQ(readConfigFile(), 0);
+    ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
     const HostConfig& read = hostConfig;
 
     const std::string modem = written.modemInit;

@@ -141,7 +141,8 @@ def test_a_refused_value_fails_with_the_programs_message_and_writes_nothing(
     assert message in result["msg"]
     assert "zq" not in result.text
     assert (old_host / "qlconfig").read_bytes() == before
-    assert sorted(os.listdir(old_host)) == ["qlconfig"]
+    # The lock file of the saves stays, as beside every saved qlconfig.
+    assert sorted(os.listdir(old_host)) in (["qlconfig"], ["qlconfig", "qlconfig.lock"])
 
 
 @pytest.mark.parametrize(

@@ -1,0 +1,108 @@
+// What the files behind "qlconfig" share below config.h: the names the
+// writer gives, the error line, the target its links lead to, and the safe
+// read of it.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "config/config.h"
+
+namespace configfile {
+
+constexpr const char* fileName = "qlconfig";
+// A settings file is a few hundred bytes; more than this is not read whole,
+// and is not copied into a backup.
+constexpr std::size_t sizeLimit = 1 << 20;
+// The writer's temporary files: the file's name, this, and six letters.
+constexpr const char* temporaryInfix = ".tmp";
+// Beside the file; whoever can open it for writing can hold the lock.
+constexpr const char* lockSuffix = ".lock";
+
+// The line configFileError() gives: "cannot ACTION qlconfig: REASON".
+void setError(const char* action, int error);
+void setError(const char* action, const std::string& reason);
+void clearError();
+// That line, without keeping it.
+std::string errorLine(const char* action, const std::string& reason);
+
+// A descriptor closed when it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+std::string inDir(const std::string& dir, const std::string& name);
+
+// The file "qlconfig" stands for: itself, or where its links lead. Every
+// later step works through dir, so that no name is looked up twice.
+struct Target {
+    Descriptor dir;
+    std::string path;  // as shown to the operator
+    std::string shownDir;
+    std::string name;  // in dir
+    bool linked = false;
+};
+
+// Follows the links of "qlconfig", each opened once: its owner is read from
+// that descriptor and its text through it. Refuses a link owned by anyone
+// but the running user and root. False with reason.
+bool findTarget(Target& target, std::string& reason);
+std::string missingTargetReason(const Target& target);
+
+// The target's bytes (at most sizeLimit + 1), and the file, open.
+struct OldFile {
+    Descriptor fd;
+    struct stat info {};
+    std::string bytes;
+};
+// Reads the target without ever blocking: anything but a regular file is
+// refused before a byte is read.
+ReadStatus readTarget(const Target& target, OldFile& file, std::string& reason);
+
+// Removes the temporary files of killed saves beside the target.
+void removeStaleTemporaries(const Target& target);
+// A fresh name of the writer's temporary files for name.
+std::string temporaryName(const std::string& name);
+
+// Every extended attribute of from (POSIX ACLs included) set on to as well.
+// False with reason naming the one that cannot be set.
+bool copyAttributes(int from, int to, std::string& reason);
+
+// Writes the text as writeConfigFile() does.
+int writeText(const std::string& text);
+
+// What the session now starts from: the bytes read or written.
+void rememberSessionStart(const std::string& bytes);
+
+// The last successful write, for the operator's summary.
+struct WriteRecord {
+    std::string shownName;
+    std::string backup;  // empty: nothing was replaced
+    bool unchanged = false;
+    bool backupKept = false;
+    int changedSettings = 0;
+};
+void recordWrite(const WriteRecord& record);
+void forgetWrite();
+// The settings that read differently from the two texts.
+int changedSettings(const std::string& oldText, const std::string& newText);
+
+}  // namespace configfile

@@ -1,0 +1,240 @@
+// The atomic replacement of "qlconfig" and the keeping of the old one as
+// "qlconfig.bak".
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "base/fdio.h"
+#include "base/printable.h"
+#include "config/config.h"
+#include "config/fileparts.h"
+
+namespace configfile {
+
+namespace {
+
+// Owner-only under the umask, for a new file: it holds the system password in
+// the clear, as the host reads it.
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0600 & ~mask);
+}
+
+// While it lives, a file-size limit makes write() fail with EFBIG instead of
+// ending the program by SIGXFSZ, which would leave the temporary file behind
+// and the terminal raw.
+class FileSizeSignalIgnored {
+  public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        saved_ = sigaction(SIGXFSZ, &ignore, &old_) == 0;
+    }
+    ~FileSizeSignalIgnored() {
+        if (saved_) sigaction(SIGXFSZ, &old_, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+  private:
+    struct sigaction old_ {};
+    bool saved_ = false;
+};
+
+void syncDirectory(int dirFd) {
+    // Best effort: the new file is already in place under its name.
+    const Descriptor dir(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.ok()) fsync(dir.get());
+}
+
+// A file written in full beside its final name in dir, then renamed over it.
+// Until then it is a temporary file, removed when the object goes.
+class PendingFile {
+  public:
+    explicit PendingFile(int dir) : dir_(dir) {}
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile() {
+        if (!temporary_.empty() && !committed_) unlinkat(dir_, temporary_.c_str(), 0);
+        if (fd_ >= 0) close(fd_);
+    }
+
+    // Creates it with like's owner, group and extended attributes (when
+    // given) and mode, and writes and flushes the bytes. False with reason.
+    bool prepare(const std::string& name, const std::string& bytes, const OldFile* like,
+                 mode_t mode, std::string& reason) {
+        if (!create(name, reason)) return false;
+        struct stat info {};
+        if (like != nullptr && fstat(fd_, &info) == 0 &&
+            (info.st_uid != like->info.st_uid || info.st_gid != like->info.st_gid) &&
+            fchown(fd_,
+                   info.st_uid == like->info.st_uid ? static_cast<uid_t>(-1) : like->info.st_uid,
+                   info.st_gid == like->info.st_gid ? static_cast<gid_t>(-1) : like->info.st_gid) !=
+                0) {
+            reason = std::string("cannot keep its owner and group: ") + std::strerror(errno);
+            return false;
+        }
+        // The mode first: an access list set after it sets the group bits.
+        if (fchmod(fd_, mode) != 0) return fail(errno, reason);
+        if (like != nullptr && !copyAttributes(like->fd.get(), fd_, reason)) return false;
+        if (!writeAll(fd_, bytes) || fsync(fd_) != 0) return fail(errno, reason);
+        return true;
+    }
+
+    // Takes the open file as it is, through a hard link under a temporary
+    // name: owner, mode and attributes come along. False where links are
+    // refused; nothing is left then.
+    bool link(const std::string& name, const OldFile& file) {
+        // A cleaner of stale files passes by what is locked; a file locked by
+        // someone else is copied instead.
+        if (flock(file.fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+        const std::string self = "/proc/self/fd/" + std::to_string(file.fd.get());
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const std::string temporary = temporaryName(name);
+            if (linkat(AT_FDCWD, self.c_str(), dir_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temporary_ = temporary;
+                return true;
+            }
+            if (errno != EEXIST) break;
+        }
+        flock(file.fd.get(), LOCK_UN);
+        return false;
+    }
+
+    bool commit(const std::string& finalName, std::string& reason) {
+        if (renameat(dir_, temporary_.c_str(), dir_, finalName.c_str()) != 0) {
+            return fail(errno, reason);
+        }
+        committed_ = true;
+        return true;
+    }
+
+  private:
+    bool create(const std::string& name, std::string& reason) {
+        for (int attempt = 0;; ++attempt) {
+            temporary_ = temporaryName(name);
+            fd_ = openat(dir_, temporary_.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ < 0) {
+                const int error = errno;
+                temporary_.clear();
+                if (error == EEXIST && attempt < 100) continue;
+                return fail(error, reason);
+            }
+            // Held until the rename, so that a cleaner of stale files passes
+            // it by; one that took it between creation and lock has removed
+            // it: make another.
+            struct stat info {};
+            if (flock(fd_, LOCK_EX) != 0 || fstat(fd_, &info) != 0 || info.st_nlink > 0 ||
+                attempt > 8) {
+                return true;
+            }
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    static bool fail(int error, std::string& reason) {
+        reason = std::strerror(error);
+        return false;
+    }
+
+    int dir_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+bool isRegularFile(int dir, const std::string& name) {
+    struct stat info {};
+    return fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+int writeText(const std::string& text) {
+    Target target;
+    std::string reason;
+    if (!findTarget(target, reason)) {
+        setError("write", reason);
+        return 1;
+    }
+    const int dir = target.dir.get();
+    // The rename would go through a read-only file; refuse as opening it for
+    // writing would.
+    if (faccessat(dir, target.name.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        setError("write", errno);
+        return 1;
+    }
+    const FileSizeSignalIgnored sizeLimitAsError;
+    removeStaleTemporaries(target);
+
+    OldFile old;
+    const ReadStatus opened = readTarget(target, old, reason);
+    if (opened == ReadStatus::Failed) {
+        setError("write", reason);
+        return 1;
+    }
+    const bool replacing = opened == ReadStatus::Read;
+    const bool unchanged = replacing && old.bytes == text;
+    const mode_t mode = replacing ? (old.info.st_mode & 07777) : newFileMode();
+    const std::string backupName = target.name + ".bak";
+    const std::string backup = inDir(target.shownDir, backupName);
+
+    PendingFile replacement(dir);
+    if (!replacement.prepare(target.name, text, replacing ? &old : nullptr, mode, reason)) {
+        setError("write", reason);
+        return 1;
+    }
+    // The old file under a temporary name, renamed over the backup only once
+    // the new file is in place: until then a failure leaves both as they
+    // were. The same bytes again leave the backup alone.
+    PendingFile previous(dir);
+    if (replacing && !unchanged && !previous.link(target.name, old)) {
+        if (old.bytes.size() > sizeLimit) {
+            setError("write",
+                     "cannot keep " + printableText(backup) + ": the old file is over 1 MiB");
+            return 1;
+        }
+        if (!previous.prepare(target.name, old.bytes, &old, mode, reason)) {
+            setError("write", "cannot keep " + printableText(backup) + ": " + reason);
+            return 1;
+        }
+    }
+    if (!replacement.commit(target.name, reason)) {
+        setError("write", reason);
+        return 1;
+    }
+    if (replacing && !unchanged && !previous.commit(backupName, reason)) {
+        // The old file goes back: its temporary name is the old file itself.
+        std::string ignored;
+        const bool restored = previous.commit(target.name, ignored);
+        setError("write", "cannot keep " + printableText(backup) + ": " + reason +
+                              (restored ? "" : "; the new file is in place"));
+        return 1;
+    }
+    syncDirectory(dir);
+    WriteRecord record;
+    // Link targets are echoed in messages: never a control byte of theirs.
+    record.shownName =
+        target.linked ? std::string(fileName) + " (linked to " + printableText(target.path) + ")"
+                      : std::string(fileName);
+    record.backup = replacing ? backup : std::string();
+    record.unchanged = unchanged;
+    record.backupKept = unchanged && isRegularFile(dir, backupName);
+    record.changedSettings = replacing ? changedSettings(old.bytes, text) : 0;
+    recordWrite(record);
+    rememberSessionStart(text);
+    clearError();
+    return 0;
+}
+
+}  // namespace configfile
