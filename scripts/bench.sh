@@ -20,7 +20,7 @@ else
   echo "dialog's column is skipped" >&2
 fi
 
-package_flags
+package_flags c
 cmake -S "$top" -B "$build" "${package_args[@]}" -DQUENLOR_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" \
   --target quenlor-config quenlor_help_file quenlor-bench quenlor-bench-floor >/dev/null
