@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/goldenfiles.h"
 #include "base/scratchdir.h"
 #include "config/config.h"
 #include "editor/editor.h"
@@ -38,13 +39,6 @@ inline constexpr int dialRow = 15, dialCol = 42;
 inline constexpr int program1Row = 17, program1Col = 7;
 inline constexpr int trueRingRow = 19, trueRingCol = 35;
 }  // namespace at
-
-// The twelve lines of a file as the writer emits them.
-inline std::string dosLines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
 
 class EditorSession : public ::testing::Test {
   protected:

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/helpfixture.h"
 #include "help/help.h"
-#include "helpfixture.h"
 #include "toolkit/error.h"
 #include "toolkit/headless.h"
 #include "toolkit/keys.h"

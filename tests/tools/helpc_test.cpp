@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../help/helpfixture.h"
+#include "../support/helpfixture.h"
 #include "help/internal.h"
 #include "tools/helpcompiler.h"
 
