@@ -43,10 +43,16 @@ inline constexpr int trueRingRow = 19, trueRingCol = 35;
 class EditorSession : public ::testing::Test {
   protected:
     void SetUp() override {
+        startAgain();
+        ASSERT_TRUE(dir_.ok());
+    }
+
+    // The screen, the settings and help as a fresh program has them: for
+    // each case of a table within one test.
+    static void startAgain() {
         headlessStart();
         resetHostConfig();
         helpReset();
-        ASSERT_TRUE(dir_.ok());
     }
 
     // Runs the editor; an exit through toolkitExit gives its code.
