@@ -6,12 +6,12 @@
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
 
+text_is() {
+    e2e_screen | cmp -s - "$1"
+}
 wait_text() {
-    local deadline=$((SECONDS + 10))
-    until e2e_screen | cmp -s - "$1"; do
-        [ $SECONDS -lt $deadline ] || { e2e_screen | diff "$1" - | head -20; e2e_fail "the screen never became the one wanted"; }
-        sleep 0.05
-    done
+    _e2e_poll_until 10 text_is "$1" ||
+        { e2e_screen | diff "$1" - | head -20; e2e_fail "the screen never became the one wanted"; }
 }
 
 dir=$(e2e_tmpdir)

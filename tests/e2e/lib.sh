@@ -217,11 +217,11 @@ e2e_start() {
         resize-window -t "$E2E_SESSION" -x "$cols" -y "$rows" \; \
         respawn-pane -k -t "$E2E_SESSION" "sh $(e2e_quote "$E2E_RUN/run.sh")" \
         || e2e_fail "e2e_start: tmux would not start"
-    local deadline=$((SECONDS + 10))
-    while [ ! -s "$E2E_RUN/pid" ] && [ ! -s "$E2E_RUN/status" ]; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "e2e_start: the command never started"
-        sleep 0.02
-    done
+    _e2e_poll 10 "e2e_start: the command never started" _e2e_started
+}
+
+_e2e_started() {
+    [ -s "$E2E_RUN/pid" ] || [ -s "$E2E_RUN/status" ]
 }
 
 e2e_send() {
@@ -256,15 +256,21 @@ _e2e_hides() {
 }
 
 # Polls CONDITION (a command) until it succeeds, for SECONDS at the most;
-# then fails the story with WHAT.
+# returns 1 when it never does, for a caller that says more than one line.
+_e2e_poll_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
+# The same, failing the story with WHAT.
 _e2e_poll() {
     local seconds=$1 what=$2
     shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "$what"
-        sleep 0.05
-    done
+    _e2e_poll_until "$seconds" "$@" || e2e_fail "$what"
 }
 
 e2e_wait_for() {
