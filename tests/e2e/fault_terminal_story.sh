@@ -37,8 +37,9 @@ e2e_screen >"$E2E_DIR/list.text"
 e2e_resize 60x20
 e2e_wait_for "needs 80 x 24, this terminal is 60 x 20; enlarge it"
 e2e_screen | grep -qF "COM4:" && e2e_fail "the form stayed beside the waiting screen"
-e2e_send Down Down Enter Escape
-sleep 0.5  # time to read and drop them, even on a loaded machine
+read=$(e2e_bytes_read)
+e2e_send Down Down Enter Escape  # 3 + 3 + 1 + 1 bytes
+e2e_wait_read $((read + 8))
 e2e_resize 80x25
 # Text, not colours: a blank's foreground, which cannot be seen, may differ.
 wait_text "$E2E_DIR/list.text"

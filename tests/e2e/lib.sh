@@ -59,6 +59,12 @@
 #                                 shape, which tmux does not report)
 #   e2e_resize COLSxROWS          resizes the pane (the program gets SIGWINCH)
 #   e2e_pid                       prints the program's process id
+#   e2e_bytes_read                prints how many bytes the program has read
+#                                 so far, its terminal included (rchar)
+#   e2e_wait_read COUNT [SECONDS] waits until the program has read COUNT bytes
+#                                 in all: the barrier for keys that show
+#                                 nothing, such as those the waiting screen
+#                                 drops, in place of a sleep
 #   e2e_signal SIG                sends SIG (TERM, HUP, ...) to the program
 #   e2e_child_pid                 prints the pid of the program's first child
 #                                 (a job started from a shell in the pane)
@@ -303,6 +309,18 @@ e2e_resize() {
 
 e2e_pid() {
     cat "$E2E_RUN/pid"
+}
+
+e2e_bytes_read() {
+    sed -n 's/^rchar: //p' "/proc/$(e2e_pid)/io"
+}
+
+_e2e_has_read() {
+    [ "$(e2e_bytes_read)" -ge "$1" ]
+}
+e2e_wait_read() {
+    _e2e_poll "${2:-10}" "the program never read its input: $(e2e_bytes_read) of $1 bytes" \
+        _e2e_has_read "$1"
 }
 
 e2e_signal() {
