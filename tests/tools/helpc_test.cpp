@@ -270,6 +270,13 @@ int runKeepingErrors(const std::string& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The program refuses: status 1 and this one line on standard error.
+void expectRefused(const std::string& arguments, const std::string& message) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(runKeepingErrors(arguments), 1);
+    EXPECT_EQ(readWhole("err"), "quenlor-helpc: " + message + "\n");
+}
+
 // A source is read only when it is a regular file a help file can index: a
 // FIFO would block and /dev/zero never ends.
 TEST(HelpCompiler, ProgramRefusesASourceItCannotCompileAtOnce) {
@@ -277,22 +284,12 @@ TEST(HelpCompiler, ProgramRefusesASourceItCannotCompileAtOnce) {
     ASSERT_EQ(::mkfifo("fifo.txt", 0600), 0);
     { std::ofstream big("big.txt"); }
     std::filesystem::resize_file("big.txt", std::uintmax_t{1} << 31);  // sparse: never read
-    struct Case {
-        const char* source;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"fifo.txt", "fifo.txt: not a regular file"},
-        {"/dev/zero", "/dev/zero: not a regular file"},
-        {".", ".: not a regular file"},
-        {"big.txt", "big.txt: larger than a help file can index (2147483647 bytes)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        EXPECT_EQ(runKeepingErrors(std::string(c.source) + " OUT.HLP"), 1);
-        EXPECT_EQ(readWhole("err"), "quenlor-helpc: " + std::string(c.message) + "\n");
-        EXPECT_FALSE(std::filesystem::exists("OUT.HLP"));
-    }
+    expectRefused("fifo.txt OUT.HLP", "fifo.txt: not a regular file");
+    expectRefused("/dev/zero OUT.HLP", "/dev/zero: not a regular file");
+    expectRefused(". OUT.HLP", ".: not a regular file");
+    expectRefused("big.txt OUT.HLP",
+                  "big.txt: larger than a help file can index (2147483647 bytes)");
+    EXPECT_FALSE(std::filesystem::exists("OUT.HLP"));
 }
 
 // An output that is a link is written through, the link kept, when its
@@ -325,22 +322,15 @@ TEST(HelpCompiler, ProgramWritesThroughAnOutputLinkOrRefusesIt) {
     ASSERT_EQ(::mkfifo("fifo.hlp", 0600), 0);
     std::filesystem::create_symlink("/proc/self/fd/1", "STDOUT.HLP");
     std::filesystem::create_symlink("/dev/null", "NULL.HLP");
-    struct Case {
-        const char* output;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"STDOUT.HLP", "STDOUT.HLP: links to /proc/self/fd/1, itself a link; name the file itself"},
-        {"NULL.HLP", "/dev/null: not a regular file"},
-        {"fifo.hlp", "fifo.hlp: not a regular file"},
-        {"share/SOURCE.HLP", "../good.txt: is the source itself; name another output"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
-        EXPECT_EQ(runKeepingErrors("good.txt " + std::string(c.output)), 1);
-        EXPECT_EQ(readWhole("err"), "quenlor-helpc: " + std::string(c.message) + "\n");
-        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.output)));
-    }
+    expectRefused("good.txt STDOUT.HLP",
+                  "STDOUT.HLP: links to /proc/self/fd/1, itself a link; name the file itself");
+    expectRefused("good.txt NULL.HLP", "/dev/null: not a regular file");
+    expectRefused("good.txt fifo.hlp", "fifo.hlp: not a regular file");
+    expectRefused("good.txt share/SOURCE.HLP",
+                  "../good.txt: is the source itself; name another output");
+    for (const char* kept : {"STDOUT.HLP", "NULL.HLP", "fifo.hlp", "share/SOURCE.HLP"})
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(kept)))
+            << kept;
     EXPECT_EQ(readWhole("good.txt"), source);
 
     // Someone else's link is not followed, as with qlconfig; only root can
@@ -349,10 +339,8 @@ TEST(HelpCompiler, ProgramWritesThroughAnOutputLinkOrRefusesIt) {
     std::filesystem::create_symlink("share/CONFIG.HLP", "THEIRS.HLP");
     ASSERT_EQ(::lchown("THEIRS.HLP", 4242, 4242), 0);
     TempDirectory::write("share/CONFIG.HLP", "theirs\n");
-    EXPECT_EQ(runKeepingErrors("good.txt THEIRS.HLP"), 1);
-    EXPECT_EQ(readWhole("err"),
-              "quenlor-helpc: THEIRS.HLP: is a symbolic link owned by another user (uid 4242); "
-              "not followed\n");
+    expectRefused("good.txt THEIRS.HLP",
+                  "THEIRS.HLP: is a symbolic link owned by another user (uid 4242); not followed");
     EXPECT_TRUE(std::filesystem::is_symlink("THEIRS.HLP"));
     EXPECT_EQ(readWhole("share/CONFIG.HLP"), "theirs\n");
 }
