@@ -420,6 +420,7 @@ const char* const qlconfigText =
 
 struct Options {
     std::string editor, floor, dialog, helpFile, helpText, dump;
+    std::string editorShared;  // the editor linked to the shared C++ runtime
     int runs = 21;
     int quietMs = 100;
     unsigned baud = 9600;  // the slow link's speed; 0 leaves it out
@@ -834,11 +835,13 @@ int usage(const char* program) {
                  "usage: %s --editor PATH --floor PATH --help-file CONFIG.HLP\n"
                  "          [--dialog PATH --help-text TEXT] [--runs N] [--quiet MS]\n"
                  "          [--dump DIR] [--no-warmup] [--baud BITS] [--slow-runs N]\n"
+                 "          [--editor-shared PATH]\n"
                  "Drives each program in an 80 x 25 pseudo-terminal and prints medians.\n"
                  "--dump DIR writes the output bytes of every step of the first measured run\n"
                  "to DIR/<program>-<step number>-<step>.out.\n"
                  "--baud BITS (1200 to 19200, default 9600; 0 for none) runs the slow-link\n"
-                 "section: the terminal says that speed and is read no faster.\n",
+                 "section: the terminal says that speed and is read no faster.\n"
+                 "--editor-shared PATH adds the editor built without the lean link.\n",
                  program);
     return 2;
 }
@@ -858,6 +861,8 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (a == "--editor")
             ok = value(o.editor);
+        else if (a == "--editor-shared")
+            ok = value(o.editorShared);
         else if (a == "--floor")
             ok = value(o.floor);
         else if (a == "--dialog")
@@ -888,7 +893,8 @@ int main(int argc, char** argv) {
     if (!o.dialog.empty() && o.helpText.empty()) return usage(argv[0]);
     if (o.runs < 20) std::fprintf(stderr, "note: fewer than 20 runs\n");
 
-    for (std::string* path : {&o.editor, &o.floor, &o.helpFile, &o.helpText, &o.dialog}) {
+    for (std::string* path :
+         {&o.editor, &o.floor, &o.helpFile, &o.helpText, &o.dialog, &o.editorShared}) {
         if (path->empty()) continue;
         std::error_code ec;
         const auto absolute = std::filesystem::absolute(*path, ec);
@@ -931,6 +937,8 @@ int main(int argc, char** argv) {
     subject("floor", "floor", {o.floor}, formStory());
     if (!o.dialog.empty()) subject("dialog", "dialog", dialogArgs(o.dialog), dialogStory());
     subject("editor S", "editor-S", {o.editor, "R", "S"}, formStory());
+    if (!o.editorShared.empty())
+        subject("editor shared", "editor-shared", {o.editorShared, "R"}, formStory());
 
     printHeader(o);
     std::fflush(stdout);

@@ -18,14 +18,15 @@ case "$seconds" in
   '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [seconds]" >&2; exit 2 ;;
 esac
 . "$top/scripts/deps.sh"
-# clang and its sanitizer and libFuzzer runtimes, from Debian's packages.
-need_packages clang-14 libclang-rt-14-dev
+# clang and its sanitizer and libFuzzer runtimes, from Debian's packages: clang 16,
+# since the clang 14 of this release knows no std::source_location.
+need_packages clang-16 libclang-rt-16-dev
 
 targets=(config decoder helpfile form editor)
 build="$top/build-fuzz"
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 mkdir -p "$build/logs"
-if ! { CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+if ! { CC=clang-16 CXX=clang++-16 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
          -DQUENLOR_TESTS=OFF -DQUENLOR_LIBFUZZER=ON -DCMAKE_CXX_FLAGS="$sanitize" \
          -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" &&
        cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}"; } \

@@ -21,10 +21,12 @@ maintainer=${QUENLOR_MAINTAINER:-"quenlor-config maintainers <maintainers@quenlo
 # tree gives the same package.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || date +%s)}
 
-echo "Building the packaged programs in $build ..."
+# A line per stage: the build alone takes a while.
+echo "Configuring the packaged build in $build ..."
 package_flags
 cmake -S "$top" -B "$build" "${package_args[@]}" -DQUENLOR_BENCH=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+echo "Compiling the editor, the help compiler and the help file ..."
 cmake --build "$build" -j"$(nproc)" --target quenlor-config quenlor-helpc quenlor_help_file >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-1
@@ -33,6 +35,7 @@ deb=$out/${package}_${version}_${arch}.deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
+echo "Installing into a staging root, stripped ..."
 DESTDIR=$root cmake --install "$build" --strip >/dev/null
 
 # As dh_strip: the compiler's .comment section goes too.
@@ -54,6 +57,7 @@ find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +
 chmod 0755 "$root"/usr/bin/*
 
+echo "Computing the dependencies with dpkg-shlibdeps ..."
 # dpkg-shlibdeps wants a source package's control file to read.
 mkdir -p "$work/src/debian" "$root/DEBIAN"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$work/src/debian/control"
@@ -90,6 +94,7 @@ dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 echo "Built $deb"
 
 # lintian's findings are shown; an error fails the build.
+echo "Checking it with lintian ..."
 lintian "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$work/lintian" || true
 if grep -q '^E: ' "$work/lintian"; then
   echo "lintian reports errors" >&2

@@ -3,7 +3,8 @@
 # Release, with Debian's hardening flags as dpkg-buildflags gives them
 # (fortify, stack protector, relro and now; PIE is the compiler's default),
 # with their -O2 (the Release default of -O3 is kept out), and the lean
-# runtime link.
+# runtime link. C flags too when asked ("package_flags c": the benchmark's
+# floor is C); a build without C code would warn of them as unused.
 package_flags() {
   local get="dpkg-buildflags --get" cppflags cflags cxxflags ldflags
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -15,9 +16,11 @@ package_flags() {
   ldflags=$(cd "$top" && $get LDFLAGS)
   package_args=(
     -DCMAKE_BUILD_TYPE=Release
-    "-DCMAKE_C_FLAGS_RELEASE=-DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG"
-    "-DCMAKE_C_FLAGS=$cppflags $cflags" "-DCMAKE_CXX_FLAGS=$cppflags $cxxflags"
+    "-DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG" "-DCMAKE_CXX_FLAGS=$cppflags $cxxflags"
     "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
     -DQUENLOR_LEAN=ON -DQUENLOR_TESTS=OFF
   )
+  if [ "${1:-}" = c ]; then
+    package_args+=("-DCMAKE_C_FLAGS_RELEASE=-DNDEBUG" "-DCMAKE_C_FLAGS=$cppflags $cflags")
+  fi
 }

@@ -4,7 +4,7 @@ target_include_directories(quenlor_helpcompiler PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(quenlor_helpcompiler PRIVATE ${QUENLOR_WARNINGS})
 target_link_libraries(quenlor_helpcompiler PUBLIC quenlor_help)
 
-add_executable(quenlor-helpc ${CMAKE_CURRENT_LIST_DIR}/helpc.cpp)
+add_executable(quenlor-helpc ${CMAKE_CURRENT_LIST_DIR}/helpc.cpp ${CMAKE_CURRENT_LIST_DIR}/helpoutput.cpp)
 target_compile_options(quenlor-helpc PRIVATE ${QUENLOR_WARNINGS})
 target_link_libraries(quenlor-helpc PRIVATE quenlor_helpcompiler)
 target_compile_definitions(quenlor-helpc PRIVATE QUENLOR_VERSION="${PROJECT_VERSION}")

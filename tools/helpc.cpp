@@ -12,6 +12,7 @@
 
 #include "help/internal.h"
 #include "tools/helpcompiler.h"
+#include "tools/helpoutput.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ int usage() {
     return 2;
 }
 
-bool readWhole(const char* path, std::string& text) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 int list(const char* path) {
     // Opened as the help window opens it: a directory or a FIFO is refused.
     bool notRegular = false;
@@ -60,9 +50,10 @@ int list(const char* path) {
 }
 
 int compile(const char* sourcePath, const char* outputPath) {
-    std::string source;
-    if (!readWhole(sourcePath, source)) {
-        std::fprintf(stderr, "quenlor-helpc: %s: %s\n", sourcePath, std::strerror(errno));
+    std::string source, error;
+    struct stat sourceFile {};
+    if (!readHelpSource(sourcePath, source, sourceFile, error)) {
+        std::fprintf(stderr, "quenlor-helpc: %s\n", error.c_str());
         return 1;
     }
     std::string bytes;
@@ -71,36 +62,8 @@ int compile(const char* sourcePath, const char* outputPath) {
         for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         return 1;
     }
-    // The rename would put the help file in the source's place.
-    struct stat sourceFile {}, outputEntry {};
-    if (::stat(sourcePath, &sourceFile) == 0 && ::lstat(outputPath, &outputEntry) == 0 &&
-        sourceFile.st_dev == outputEntry.st_dev && sourceFile.st_ino == outputEntry.st_ino) {
-        std::fprintf(stderr, "quenlor-helpc: %s: is the source itself; name another output\n",
-                     outputPath);
-        return 1;
-    }
-    // Write beside the target under a fresh name and rename, so a failed write
-    // leaves no half file and a link planted under a known name is never
-    // followed.
-    std::string temporary = std::string(outputPath) + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    bool ok = fd >= 0;
-    std::FILE* f = nullptr;
-    if (ok) {
-        // mkstemp makes it private; a help file is for everyone to read.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ::fchmod(fd, 0666 & ~mask) == 0 && (f = ::fdopen(fd, "wb")) != nullptr;
-        if (!ok) ::close(fd);
-    }
-    if (ok) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (ok) ok = std::rename(temporary.c_str(), outputPath) == 0;
-    if (!ok) {
-        std::fprintf(stderr, "quenlor-helpc: %s: %s\n", outputPath, std::strerror(errno));
-        if (fd >= 0) std::remove(temporary.c_str());
+    if (!writeHelpOutput(outputPath, bytes, sourceFile, error)) {
+        std::fprintf(stderr, "quenlor-helpc: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -80,6 +80,13 @@ class Compiler {
                 error("cross-reference ^" + use.name + "^ names no category");
             }
         }
+        // The index holds signed 32-bit offsets: a text must start below 2 GiB.
+        std::size_t size = 4 + (categories_.size() + 1) * helpEntrySize;
+        for (const Category& c : categories_) size += c.text.size() + 4;
+        if (size > INT32_MAX) {
+            error("the help file would be " + std::to_string(size) +
+                  " bytes, over the 2147483647 its index can reach");
+        }
         if (!errors_.empty()) return false;
         write(out);
         return true;

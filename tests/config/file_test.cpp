@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/goldenfiles.h"
 #include "base/scratchdir.h"
 #include "config/config.h"
 #include "config/settings.h"
@@ -132,18 +133,6 @@ std::string fileBytes(const std::string& path) {
 
 void putFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string golden(const std::string& name) {
-    const std::string bytes = fileBytes(TEST_SOURCE_DIR "/config/golden/" + name + ".txt");
-    EXPECT_FALSE(bytes.empty()) << "golden file " << name;
-    return bytes;
-}
-
-std::string dosLines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
 }
 
 std::vector<std::string> splitLines(const std::string& bytes) {

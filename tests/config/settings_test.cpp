@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/goldenfiles.h"
+
 namespace {
 
 TEST(Settings, NamesInFileOrderEachOnce) {
@@ -52,13 +54,6 @@ TEST(Settings, ChoicesMatchIgnoringCaseAndTrailingBlanks) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(findChoice(setting(c.id), c.text), c.choice);
     }
-}
-
-std::string golden(const std::string& name) {
-    std::ifstream in(TEST_SOURCE_DIR "/config/golden/" + name + ".txt", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string problemsOf(std::string_view text) {

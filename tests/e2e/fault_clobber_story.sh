@@ -14,12 +14,11 @@ e2e_wait_for "Lock Port"
 # B, a second editor on the same server, saves "Q" over the modem string.
 _e2e_tmux new-session -d -s B -x 80 -y 25 \
     "cd '$dir' && TERM=tmux-256color $(e2e_editor R); echo \$? >'$E2E_DIR/b.status'; sleep 600"
+b_shows() {
+    _e2e_tmux capture-pane -p -t B | grep -qF -- "$1"
+}
 b_wait_for() {
-    local deadline=$((SECONDS + 10))
-    until _e2e_tmux capture-pane -p -t B | grep -qF -- "$1"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "editor B never showed: $1"
-        sleep 0.05
-    done
+    _e2e_poll 10 "editor B never showed: $1" b_shows "$1"
 }
 b_wait_for "Lock Port"
 _e2e_tmux send-keys -t B -l Q
@@ -27,11 +26,7 @@ _e2e_tmux send-keys -t B F10
 # A key already waiting when the question opens is discarded with the typeahead.
 b_wait_for "Is this information correct?"
 _e2e_tmux send-keys -t B Y
-deadline=$((SECONDS + 10))
-until [ -s "$E2E_DIR/b.status" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "editor B never ended"
-    sleep 0.05
-done
+_e2e_poll 10 "editor B never ended" test -s "$E2E_DIR/b.status"
 e2e_expect_eq "B's exit status" "$(cat "$E2E_DIR/b.status")" 0
 cmp -s "$dir/qlconfig" "$E2E_DIR/qlconfig.new" || e2e_fail "B did not write its file"
 

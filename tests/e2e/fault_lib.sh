@@ -94,13 +94,12 @@ fault_editor_gone() {
     ! e2e_screen | grep -q "Quenlor Configuration" || e2e_fail "the editor's screen stayed after exit"
 }
 
+_fault_screen_is() {
+    e2e_screen_colours | cmp -s - "$1"
+}
 fault_wait_screen() {
-    local deadline=$((SECONDS + ${2:-10}))
-    until e2e_screen_colours | cmp -s - "$1"; do
-        if [ $SECONDS -ge $deadline ]; then
-            e2e_screen | diff <(sed 's/\x1b\[[0-9;]*m//g' "$1") - | head -20
-            e2e_fail "the screen never became the one wanted"
-        fi
-        sleep 0.05
-    done
+    _e2e_poll_until "${2:-10}" _fault_screen_is "$1" || {
+        e2e_screen | diff <(sed 's/\x1b\[[0-9;]*m//g' "$1") - | head -20
+        e2e_fail "the screen never became the one wanted"
+    }
 }

@@ -6,12 +6,12 @@
 . "$(dirname "$0")/fault_lib.sh"
 export LC_ALL=C.UTF-8  # character counts of the captured rows
 
+text_is() {
+    e2e_screen | cmp -s - "$1"
+}
 wait_text() {
-    local deadline=$((SECONDS + 10))
-    until e2e_screen | cmp -s - "$1"; do
-        [ $SECONDS -lt $deadline ] || { e2e_screen | diff "$1" - | head -20; e2e_fail "the screen never became the one wanted"; }
-        sleep 0.05
-    done
+    _e2e_poll_until 10 text_is "$1" ||
+        { e2e_screen | diff "$1" - | head -20; e2e_fail "the screen never became the one wanted"; }
 }
 
 dir=$(e2e_tmpdir)
@@ -37,8 +37,9 @@ e2e_screen >"$E2E_DIR/list.text"
 e2e_resize 60x20
 e2e_wait_for "needs 80 x 24, this terminal is 60 x 20; enlarge it"
 e2e_screen | grep -qF "COM4:" && e2e_fail "the form stayed beside the waiting screen"
-e2e_send Down Down Enter Escape
-sleep 0.5  # time to read and drop them, even on a loaded machine
+read=$(e2e_bytes_read)
+e2e_send Down Down Enter Escape  # 3 + 3 + 1 + 1 bytes
+e2e_wait_read $((read + 8))
 e2e_resize 80x25
 # Text, not colours: a blank's foreground, which cannot be seen, may differ.
 wait_text "$E2E_DIR/list.text"

@@ -59,6 +59,12 @@
 #                                 shape, which tmux does not report)
 #   e2e_resize COLSxROWS          resizes the pane (the program gets SIGWINCH)
 #   e2e_pid                       prints the program's process id
+#   e2e_bytes_read                prints how many bytes the program has read
+#                                 so far, its terminal included (rchar)
+#   e2e_wait_read COUNT [SECONDS] waits until the program has read COUNT bytes
+#                                 in all: the barrier for keys that show
+#                                 nothing, such as those the waiting screen
+#                                 drops, in place of a sleep
 #   e2e_signal SIG                sends SIG (TERM, HUP, ...) to the program
 #   e2e_child_pid                 prints the pid of the program's first child
 #                                 (a job started from a shell in the pane)
@@ -217,11 +223,11 @@ e2e_start() {
         resize-window -t "$E2E_SESSION" -x "$cols" -y "$rows" \; \
         respawn-pane -k -t "$E2E_SESSION" "sh $(e2e_quote "$E2E_RUN/run.sh")" \
         || e2e_fail "e2e_start: tmux would not start"
-    local deadline=$((SECONDS + 10))
-    while [ ! -s "$E2E_RUN/pid" ] && [ ! -s "$E2E_RUN/status" ]; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "e2e_start: the command never started"
-        sleep 0.02
-    done
+    _e2e_poll 10 "e2e_start: the command never started" _e2e_started
+}
+
+_e2e_started() {
+    [ -s "$E2E_RUN/pid" ] || [ -s "$E2E_RUN/status" ]
 }
 
 e2e_send() {
@@ -256,15 +262,21 @@ _e2e_hides() {
 }
 
 # Polls CONDITION (a command) until it succeeds, for SECONDS at the most;
-# then fails the story with WHAT.
+# returns 1 when it never does, for a caller that says more than one line.
+_e2e_poll_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
+# The same, failing the story with WHAT.
 _e2e_poll() {
     local seconds=$1 what=$2
     shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "$what"
-        sleep 0.05
-    done
+    _e2e_poll_until "$seconds" "$@" || e2e_fail "$what"
 }
 
 e2e_wait_for() {
@@ -297,6 +309,18 @@ e2e_resize() {
 
 e2e_pid() {
     cat "$E2E_RUN/pid"
+}
+
+e2e_bytes_read() {
+    sed -n 's/^rchar: //p' "/proc/$(e2e_pid)/io"
+}
+
+_e2e_has_read() {
+    [ "$(e2e_bytes_read)" -ge "$1" ]
+}
+e2e_wait_read() {
+    _e2e_poll "${2:-10}" "the program never read its input: $(e2e_bytes_read) of $1 bytes" \
+        _e2e_has_read "$1"
 }
 
 e2e_signal() {

@@ -51,11 +51,10 @@ e2e_send F10
 e2e_wait_for "Is this information correct?"
 printf 'Y\nY\n' >"$E2E_DIR/yes.txt"
 paste "$E2E_DIR/yes.txt"
-sleep 0.5
-e2e_wait_for "Is this information correct?"
-[ ! -e "$dir/qlconfig" ] || e2e_fail "a paste answered the confirmation"
-click 20 10  # outside it: no
+click 20 10  # outside it: no; once it shows, the paste before it was read
 e2e_wait_gone "Is this information correct?"
+e2e_wait_for "Modem Initialization String:"
+[ ! -e "$dir/qlconfig" ] || e2e_fail "a paste answered the confirmation"
 e2e_send F10
 e2e_wait_for "Is this information correct?"
 click 4 76  # the Y

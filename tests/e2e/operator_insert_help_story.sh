@@ -26,8 +26,12 @@ block_last() {  # FILE
     [ "$(cursor_sequences "$1" | grep ' q$' | tail -n 1)" = "[2 q" ]
 }
 
+cursor_hidden() {
+    [ "$(e2e_cursor | cut -d' ' -f3)" = 0 ]
+}
+
 insert_help_story() {
-    local dir out deadline
+    local dir out
     dir=$(op_host_dir)
     out="$(e2e_tmpdir)/output"
     op_write_config "$dir" "ATZ" "COM1:1200"  # a file without a port is refused
@@ -39,19 +43,12 @@ insert_help_story() {
     e2e_send IC F1
     e2e_wait_for "[ Help ]"
     e2e_wait_for "MODEM INITIALIZATION STRING"
-    deadline=$((SECONDS + 10))
-    until [ "$(e2e_cursor | cut -d' ' -f3)" = 0 ]; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "the cursor shows over help"
-        sleep 0.05
-    done
+    _e2e_poll 10 "the cursor shows over help" cursor_hidden
     e2e_send Escape
     e2e_wait_gone "[ Help ]"
     op_cursor 4 7 1
-    deadline=$((SECONDS + 10))
-    until shown_last "$out"; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "the cursor was never shown again: $(cursor_sequences "$out" | tr '\n' ' ')"
-        sleep 0.05
-    done
+    _e2e_poll_until 10 shown_last "$out" ||
+        e2e_fail "the cursor was never shown again: $(cursor_sequences "$out" | tr '\n' ' ')"
     block_last "$out" || e2e_fail "not the block shape: $(cursor_sequences "$out" | tr '\n' ' ')"
 
     e2e_type X

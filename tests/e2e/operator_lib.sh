@@ -267,18 +267,12 @@ _op_cells_are() {
 op_attr() {
     local want
     want=$(op_style "$4" "${5:-}")
-    if ! _op_cells_are "$1" "$2" "$3" "$want"; then
-        local deadline=$((SECONDS + 10))
-        until _op_cells_are "$1" "$2" "$3" "$want"; do
-            if [ $SECONDS -ge $deadline ]; then
-                local i shown=""
-                for ((i = $2; i < $2 + $3; i++)); do
-                    shown+="[${OP_CHAR[$1 * 1000 + i]:- }:${OP_STYLE[$1 * 1000 + i]:-d d -}]"
-                done
-                e2e_fail "row $1, columns $2+$3: wanted '$want' for $4 on $OP_VARIANT, got $shown"
-            fi
-            sleep 0.05
+    if ! _e2e_poll_until 10 _op_cells_are "$1" "$2" "$3" "$want"; then
+        local i shown=""
+        for ((i = $2; i < $2 + $3; i++)); do
+            shown+="[${OP_CHAR[$1 * 1000 + i]:- }:${OP_STYLE[$1 * 1000 + i]:-d d -}]"
         done
+        e2e_fail "row $1, columns $2+$3: wanted '$want' for $4 on $OP_VARIANT, got $shown"
     fi
 }
 
@@ -335,17 +329,18 @@ _op_settled() {
     printf '%s\n' "$a"
 }
 
+_op_settled_as() {
+    diff -q "$1" <(_op_settled) >/dev/null
+}
+
 op_snapshot() {
     local file="$OP_SNAPSHOTS/$1"
     if [ "$OP_VARIANT" = "$OP_FIRST" ]; then
         _op_settled >"$file"
         return 0
     fi
-    local deadline=$((SECONDS + 10))
-    until diff -q "$file" <(_op_settled) >/dev/null; do
-        if [ $SECONDS -ge $deadline ]; then
-            diff "$file" <(_op_settled)
-            e2e_fail "screen '$1' on $OP_VARIANT differs from $OP_FIRST (diff above)"
-        fi
-    done
+    if ! _e2e_poll_until 10 _op_settled_as "$file"; then
+        diff "$file" <(_op_settled)
+        e2e_fail "screen '$1' on $OP_VARIANT differs from $OP_FIRST (diff above)"
+    fi
 }

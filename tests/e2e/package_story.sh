@@ -20,6 +20,8 @@ out=$(e2e_tmpdir)
 epoch=$(($(date +%s) + 86400))
 QUENLOR_BUILD=$build/package SOURCE_DATE_EPOCH=$epoch "$source/scripts/package.sh" "$out" \
     >"$E2E_DIR/package.log" 2>&1 || { cat "$E2E_DIR/package.log"; e2e_fail "scripts/package.sh failed"; }
+! grep -q "CMake Warning" "$E2E_DIR/package.log" ||
+    { cat "$E2E_DIR/package.log"; e2e_fail "scripts/package.sh printed a CMake warning"; }
 debs=("$out"/quenlor-config_*_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || e2e_fail "no single package in the output: $(ls "$out")"
 deb=${debs[0]}

@@ -54,8 +54,9 @@ echo "== shrunk to 60 x 20 and back"
 e2e_resize 60x20
 e2e_wait_for "needs 80 x 24, this terminal is 60 x 20; enlarge it"
 e2e_screen | grep -q "Lock Port" && e2e_fail "the form stayed beside the waiting screen"
+read=$(e2e_bytes_read)
 e2e_type "xyz"  # dropped: the editor does not see them
-sleep 0.5  # time to read and drop them, even on a loaded machine
+e2e_wait_read $((read + 3))
 e2e_resize 120x40
 e2e_wait_for "Lock Port"
 expect_form_at 7 20 0

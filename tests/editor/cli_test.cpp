@@ -22,15 +22,6 @@ struct Result {
     std::string out, err;
 };
 
-std::string golden(const std::string& name) {
-    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/config/golden/" + name + ".txt",
-                     std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << "golden file " << name;
-    return s.str();
-}
-
 class CommandLine : public EditorSession {
   protected:
     static Result cli(std::vector<const char*> args) {

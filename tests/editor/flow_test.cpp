@@ -74,9 +74,7 @@ TEST_F(Flow, NewConfigurationShowsNoticeThenDefaults) {
     const Case cases[] = {{{}, false}, {{"N"}, true}, {{"r"}, true}, {{"R"}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         std::filesystem::remove("qlconfig");
         if (c.fileOnDisk) writeFile("qlconfig", existing);
 
@@ -177,9 +175,7 @@ TEST_F(Flow, ConfirmationAnswers) {
                           {"Esc", key::Esc, false},    {"F10", key::F10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         std::filesystem::remove("qlconfig");
 
         keys({key::Enter, ch('x'), key::F10, c.answer});
@@ -227,9 +223,7 @@ TEST_F(Flow, F10CompletesTheFormWithAllEdits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         writeFile("qlconfig", existing);
         headlessKeys(c.keys);
         headlessCheck([] { EXPECT_NE(screenText(4, 46, 31).find("correct?"), std::string::npos); });
@@ -268,9 +262,7 @@ TEST_F(Flow, BiosOutputGivesTheSameScreens) {
     std::vector<std::string> screens[2];
     const std::vector<const char*> argsList[2] = {{"N"}, {"N", "S"}};
     for (int i = 0; i < 2; ++i) {
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         std::vector<std::string>* out = &screens[i];
         const bool bios = i == 1;
         keys({ch('q'), key::Enter});
@@ -306,9 +298,7 @@ TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
     const Case cases[] = {{"Esc after the failure", false, 1}, {"F10 tries again", true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         std::filesystem::remove_all("qlconfig.bak");
         writeFile("qlconfig", existing);
         std::filesystem::create_directory("qlconfig.bak");
@@ -375,9 +365,7 @@ TEST_F(Flow, FileNotAsReadAsksBeforeReplacing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         std::filesystem::remove("qlconfig");
         std::filesystem::remove("qlconfig.bak");
         if (c.fileAtStart) writeFile("qlconfig", existing);

@@ -60,9 +60,7 @@ TEST_F(Help, F1ShowsTheCategoryInForce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         writeFile("CONFIG.HLP", helpFile());
         std::vector<std::string> before;
         headlessKeys(c.reach);
@@ -157,9 +155,7 @@ TEST_F(Help, TheCursorComesBackAsItStood) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         std::filesystem::remove("CONFIG.HLP");
         if (c.withHelpFile) writeFile("CONFIG.HLP", helpFile());
         const auto expectCursor = [&c] {

@@ -48,9 +48,7 @@ TEST_F(PickList, EachPopupOpensBelowItsFieldWithShadowAndCursor) {
     for (int n = 0; n < 6; ++n) {
         const Popup& p = popups[n];
         SCOPED_TRACE(p.name);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         headlessKeys(p.reach);
         const int item = defaultItem[n];
         headlessCheck([&p, item] {
@@ -105,9 +103,7 @@ TEST_F(PickList, InitialItemFollowsTheSetting) {
     for (const Case& k : cases) {
         const Popup& p = popups[k.popup];
         SCOPED_TRACE(std::string(p.name) + " " + k.value);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         std::strcpy(k.member, k.value);
         headlessKeys(p.reach);
         headlessCheck([&p, &k] {
@@ -154,9 +150,7 @@ TEST_F(PickList, YesNoChoiceCompletesTheForm) {
     };
     for (const Case& c : {Case{"No  ", 'y', "Yes  "}, Case{"Yes  ", 'n', "No   "}}) {
         SCOPED_TRACE(c.before);
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         std::strcpy(hostConfig.trueRingDetect, c.before);
         std::filesystem::remove("qlconfig");  // the first case's file
         headlessKeys(toTrueRing);

@@ -73,9 +73,7 @@ TEST_F(PortDialog, FreshStartOffersBlanks) {
 TEST_F(PortDialog, EscOrTabKeepsTheValues) {
     for (KeyCode leave : {key::Esc, key::Tab}) {
         SCOPED_TRACE(keyName(leave));
-        headlessStart();
-        resetHostConfig();
-        helpReset();
+        startAgain();
         writeFile("qlconfig", com3File);
         headlessCheck([] { expectSummary(",3E8,4"); });
         keys({key::Enter});

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../toolkit/xterm_caps.h"
+#include "../support/xterm_caps.h"
 #include "session.h"
 #include "toolkit/screen.h"
 #include "toolkit/video.h"

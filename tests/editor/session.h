@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/goldenfiles.h"
 #include "base/scratchdir.h"
 #include "config/config.h"
 #include "editor/editor.h"
@@ -39,20 +40,19 @@ inline constexpr int program1Row = 17, program1Col = 7;
 inline constexpr int trueRingRow = 19, trueRingCol = 35;
 }  // namespace at
 
-// The twelve lines of a file as the writer emits them.
-inline std::string dosLines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 class EditorSession : public ::testing::Test {
   protected:
     void SetUp() override {
+        startAgain();
+        ASSERT_TRUE(dir_.ok());
+    }
+
+    // The screen, the settings and help as a fresh program has them: for
+    // each case of a table within one test.
+    static void startAgain() {
         headlessStart();
         resetHostConfig();
         helpReset();
-        ASSERT_TRUE(dir_.ok());
     }
 
     // Runs the editor; an exit through toolkitExit gives its code.

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "../support/helpfixture.h"
 #include "help/internal.h"
-#include "helpfixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/helpfixture.h"
 #include "help/help.h"
-#include "helpfixture.h"
 #include "toolkit/error.h"
 #include "toolkit/headless.h"
 #include "toolkit/keys.h"
@@ -53,10 +53,15 @@ const std::string crossRefPage =
 
 class HelpWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // The screen and help as a fresh program has them, help defined: for each
+    // case of a table within one test.
+    static void startAgain() {
         headlessStart();
         helpReset();
         helpDefine("config.hlp", key::F1, 0x0F, 0x03, 0x0F, 0x70, nullptr);
+    }
+    void SetUp() override {
+        startAgain();
         helpPushCategory(2);
         TempDirectory::write("CONFIG.HLP", helpFile({
                                                {2, "General", "general help\r\n*E\r\n"},
@@ -91,9 +96,7 @@ TEST_F(HelpWindowTest, MessagesWithTheirTextsAndPlaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        headlessStart();
-        helpReset();
-        helpDefine("config.hlp", key::F1, 0x0F, 0x03, 0x0F, 0x70, nullptr);
+        startAgain();
         std::remove("CONFIG.HLP");
         if (!c.file.empty()) TempDirectory::write("CONFIG.HLP", c.file);
         if (c.fifo) {
@@ -140,9 +143,7 @@ TEST_F(HelpWindowTest, InstalledHelpFileWhenTheDirectoryHasNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        headlessStart();
-        helpReset();
-        helpDefine("config.hlp", key::F1, 0x0F, 0x03, 0x0F, 0x70, nullptr);
+        startAgain();
         helpDefinition.installedFile = c.installedSetting;
         std::remove("CONFIG.HLP");
         std::remove(installed.c_str());

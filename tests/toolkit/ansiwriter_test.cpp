@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "../support/xterm_caps.h"
 #include "toolkit/backend.h"
 #include "toolkit/cp437.h"
-#include "xterm_caps.h"
 
 namespace {
 

@@ -2,16 +2,20 @@
 // read back through the help window's reader, each refusal with its line,
 // and the listing of a help file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../help/helpfixture.h"
+#include "../support/helpfixture.h"
 #include "help/internal.h"
 #include "tools/helpcompiler.h"
 
@@ -255,6 +259,90 @@ TEST(HelpCompiler, ProgramFailsRatherThanLoseOutputOrTheSource) {
     EXPECT_EQ(run("good.txt good.txt"), 1);
     EXPECT_EQ(run("link.txt ./good.txt"), 1);
     EXPECT_EQ(readWhole("good.txt"), source);
+}
+
+// Runs the program with its standard error in "err"; a program that would
+// block or fill memory is stopped, so that the test fails instead of hanging.
+int runKeepingErrors(const std::string& arguments) {
+    const int status = std::system(
+        ("timeout 30 " TEST_BINARY_DIR "/quenlor-helpc " + arguments + " 2>err >/dev/null")
+            .c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program refuses: status 1 and this one line on standard error.
+void expectRefused(const std::string& arguments, const std::string& message) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(runKeepingErrors(arguments), 1);
+    EXPECT_EQ(readWhole("err"), "quenlor-helpc: " + message + "\n");
+}
+
+// A source is read only when it is a regular file a help file can index: a
+// FIFO would block and /dev/zero never ends.
+TEST(HelpCompiler, ProgramRefusesASourceItCannotCompileAtOnce) {
+    TempDirectory dir;
+    ASSERT_EQ(::mkfifo("fifo.txt", 0600), 0);
+    { std::ofstream big("big.txt"); }
+    std::filesystem::resize_file("big.txt", std::uintmax_t{1} << 31);  // sparse: never read
+    expectRefused("fifo.txt OUT.HLP", "fifo.txt: not a regular file");
+    expectRefused("/dev/zero OUT.HLP", "/dev/zero: not a regular file");
+    expectRefused(". OUT.HLP", ".: not a regular file");
+    expectRefused("big.txt OUT.HLP",
+                  "big.txt: larger than a help file can index (2147483647 bytes)");
+    EXPECT_FALSE(std::filesystem::exists("OUT.HLP"));
+}
+
+// An output that is a link is written through, the link kept, when its
+// owner is the user or root; what it cannot write through is refused, and
+// the link is never replaced by a file.
+TEST(HelpCompiler, ProgramWritesThroughAnOutputLinkOrRefusesIt) {
+    TempDirectory dir;
+    const std::string source = formCategories();
+    TempDirectory::write("good.txt", source);
+    ASSERT_EQ(run("good.txt OUT.HLP"), 0);
+    const std::string compiled = readWhole("OUT.HLP");
+
+    std::filesystem::create_directory("share");
+    TempDirectory::write("share/CONFIG.HLP", "old\n");
+    std::filesystem::create_symlink("share/CONFIG.HLP", "LINK.HLP");
+    std::filesystem::create_symlink("share/NEW.HLP", "DANGLING.HLP");
+    std::filesystem::create_symlink("../good.txt", "share/SOURCE.HLP");
+    for (const char* link : {"LINK.HLP", "DANGLING.HLP"}) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(runKeepingErrors("good.txt " + std::string(link)), 0) << readWhole("err");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(readWhole(link), compiled);
+    }
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator("share"))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"CONFIG.HLP", "NEW.HLP", "SOURCE.HLP"}));
+
+    ASSERT_EQ(::mkfifo("fifo.hlp", 0600), 0);
+    std::filesystem::create_symlink("/proc/self/fd/1", "STDOUT.HLP");
+    std::filesystem::create_symlink("/dev/null", "NULL.HLP");
+    expectRefused("good.txt STDOUT.HLP",
+                  "STDOUT.HLP: links to /proc/self/fd/1, itself a link; name the file itself");
+    expectRefused("good.txt NULL.HLP", "/dev/null: not a regular file");
+    expectRefused("good.txt fifo.hlp", "fifo.hlp: not a regular file");
+    expectRefused("good.txt share/SOURCE.HLP",
+                  "../good.txt: is the source itself; name another output");
+    for (const char* kept : {"STDOUT.HLP", "NULL.HLP", "fifo.hlp", "share/SOURCE.HLP"})
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(kept)))
+            << kept;
+    EXPECT_EQ(readWhole("good.txt"), source);
+
+    // Someone else's link is not followed, as with qlconfig; only root can
+    // make one to try.
+    if (::geteuid() != 0) GTEST_SKIP() << "a link owned by another user needs root to make";
+    std::filesystem::create_symlink("share/CONFIG.HLP", "THEIRS.HLP");
+    ASSERT_EQ(::lchown("THEIRS.HLP", 4242, 4242), 0);
+    TempDirectory::write("share/CONFIG.HLP", "theirs\n");
+    expectRefused("good.txt THEIRS.HLP",
+                  "THEIRS.HLP: is a symbolic link owned by another user (uid 4242); not followed");
+    EXPECT_TRUE(std::filesystem::is_symlink("THEIRS.HLP"));
+    EXPECT_EQ(readWhole("share/CONFIG.HLP"), "theirs\n");
 }
 
 // What the program prints where: --help and --version on stdout with 0, a

@@ -1,0 +1,163 @@
+#include "tools/helpoutput.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "base/fdio.h"
+
+namespace {
+
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int d) : fd(d) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool fail(std::string& error, std::string_view name, std::string_view reason) {
+    error = std::string(name) + ": " + std::string(reason);
+    return false;
+}
+
+// The directory part and the last name of a path, as the kernel splits it.
+void splitPath(std::string_view path, std::string& directory, std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        directory = ".";
+        name = path;
+    } else {
+        directory = slash == 0 ? "/" : std::string(path.substr(0, slash));
+        name = path.substr(slash + 1);
+    }
+}
+
+// A fresh name beside the target, created exclusively: a name planted there
+// beforehand, link or not, is never opened.
+int createTemporary(int directory, const std::string& name, std::string& temporary) {
+    constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        temporary = name + ".tmp";
+        for (unsigned char r : random) temporary += letters[r % (sizeof letters - 1)];
+        // The umask applies to 0666: a help file is for everyone to read.
+        const int fd = ::openat(directory, temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool readHelpSource(const char* path, std::string& text, struct stat& source, std::string& error) {
+    const Descriptor fd(openRegularFile(path, true, &source));
+    if (fd.fd == -2) return fail(error, path, "not a regular file");
+    if (fd.fd < 0) return fail(error, path, std::strerror(errno));
+    if (source.st_size > INT32_MAX) {
+        return fail(error, path,
+                    "larger than a help file can index (" + std::to_string(INT32_MAX) + " bytes)");
+    }
+    text.clear();
+    text.reserve(static_cast<std::size_t>(source.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(error, path, std::strerror(errno));
+        // A file that grows while it is read is held to the same limit.
+        if (text.size() + static_cast<std::size_t>(n) > INT32_MAX) {
+            return fail(
+                error, path,
+                "larger than a help file can index (" + std::to_string(INT32_MAX) + " bytes)");
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat& source,
+                     std::string& error) {
+    std::string directoryName, name;
+    splitPath(path, directoryName, name);
+    if (name.empty() || name == "." || name == "..") return fail(error, path, "is a directory");
+    Descriptor directory(::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (directory.fd < 0) return fail(error, path, std::strerror(errno));
+
+    // Each name is opened once, without following it; what is checked is
+    // what is written through.
+    Descriptor entry(::openat(directory.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.fd < 0 && errno != ENOENT) return fail(error, path, std::strerror(errno));
+    struct stat info {};
+    if (entry.fd >= 0 && ::fstat(entry.fd, &info) != 0)
+        return fail(error, path, std::strerror(errno));
+    std::string shown = path;  // the name a refusal of the file itself gives
+    if (entry.fd >= 0 && S_ISLNK(info.st_mode)) {
+        if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+            return fail(error, path,
+                        "is a symbolic link owned by another user (uid " +
+                            std::to_string(info.st_uid) + "); not followed");
+        }
+        char target[4096];
+        const ssize_t length = ::readlinkat(entry.fd, "", target, sizeof target);
+        if (length < 0) return fail(error, path, std::strerror(errno));
+        if (static_cast<std::size_t>(length) == sizeof target)
+            return fail(error, path, std::strerror(ENAMETOOLONG));
+        const std::string targetPath(target, static_cast<std::size_t>(length));
+        shown = targetPath;
+        std::string targetDirectory;
+        splitPath(targetPath, targetDirectory, name);
+        if (name.empty() || name == "." || name == "..")
+            return fail(error, path, "links to a directory");
+        // A relative target is read from the link's own directory.
+        Descriptor next(
+            ::openat(directory.fd, targetDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (next.fd < 0) return fail(error, targetPath, std::strerror(errno));
+        std::swap(directory.fd, next.fd);
+        Descriptor targetEntry(
+            ::openat(directory.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (targetEntry.fd < 0 && errno != ENOENT)
+            return fail(error, targetPath, std::strerror(errno));
+        std::swap(entry.fd, targetEntry.fd);
+        if (entry.fd >= 0 && ::fstat(entry.fd, &info) != 0)
+            return fail(error, targetPath, std::strerror(errno));
+        if (entry.fd >= 0 && S_ISLNK(info.st_mode)) {
+            return fail(error, path,
+                        "links to " + targetPath + ", itself a link; name the file itself");
+        }
+    }
+    if (entry.fd >= 0) {
+        // Replacing a device or a FIFO with a help file would break what uses it.
+        if (!S_ISREG(info.st_mode)) return fail(error, shown, "not a regular file");
+        // The rename would put the help file in the source's place.
+        if (info.st_dev == source.st_dev && info.st_ino == source.st_ino)
+            return fail(error, shown, "is the source itself; name another output");
+    }
+
+    std::string temporary;
+    const int fd = createTemporary(directory.fd, name, temporary);
+    if (fd < 0) return fail(error, path, std::strerror(errno));
+    bool ok = writeAll(fd, bytes);
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && ::renameat(directory.fd, temporary.c_str(), directory.fd, name.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlinkat(directory.fd, temporary.c_str(), 0);
+        return fail(error, path, std::strerror(saved));
+    }
+    return true;
+}
