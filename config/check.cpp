@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/printable.h"
 #include "config/settings.h"
 
 namespace {
@@ -216,4 +217,21 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
         check.add("more than 12 lines (" + std::to_string(count) + "); the host reads 12");
     }
     return check.problems;
+}
+
+std::string refusedCharacterText(const Setting& s, char c, int position) {
+    return std::string(s.name) + " holds " + printableText(std::string_view(&c, 1)) +
+           " at position " + std::to_string(position) + ", which its field refuses";
+}
+
+std::string recordProblem(const HostConfig& config) {
+    for (const Setting& s : settings()) {
+        const std::string value = shownValue(s, config);
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const auto u = static_cast<unsigned char>(value[i]);
+            if (u < 0x20 || u > 0x7E)
+                return refusedCharacterText(s, value[i], static_cast<int>(i) + 1);
+        }
+    }
+    return {};
 }

@@ -84,3 +84,11 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text);
 // host would read it back (a blank it cuts at, a byte it cannot take, too
 // long); empty when nothing is.
 std::string valueProblem(const Setting& s, std::string_view value);
+
+// Why the editor must not write the record as it stands, for the operator of
+// the form: the first character outside printable ASCII, which only a file
+// could have brought. Empty when there is none.
+std::string recordProblem(const HostConfig& config);
+// The message for a character of a setting's value that its field refuses,
+// naming the setting and the character (as \xHH outside printable ASCII).
+std::string refusedCharacterText(const Setting& s, char c, int position);

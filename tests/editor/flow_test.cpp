@@ -285,15 +285,6 @@ TEST_F(Flow, BiosOutputGivesTheSameScreens) {
 }
 
 // A write that fails keeps the old file, says why on stderr and exits 1.
-// The row of the message window over the form that holds text, or "".
-std::string messageRowWith(const std::string& text) {
-    for (int row = 8; row <= 14; ++row) {
-        const std::string line = screenText(row, 6, 69);
-        if (line.find(text) != std::string::npos) return line;
-    }
-    return "";
-}
-
 // A backup that cannot be made (a directory holds its name: root too is
 // refused) fails the write; the edits stay for another try.
 TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
@@ -535,6 +526,46 @@ TEST_F(Flow, BlankedPortIsRefusedAndCanBeChosenAgain) {
     const std::string written = readFile("qlconfig");
     EXPECT_EQ(written.substr(0, 9), "\r\nCOM2:\r\n");  // Ctrl-Y blanked the rate too
     EXPECT_EQ(headlessKeysLeft(), 0u);
+}
+
+// A byte the file brought that the field refuses, in the field under the
+// cursor or in one never entered, is never written: the message names it,
+// F10 is dropped, and Esc leaves the form with nothing written.
+TEST_F(Flow, RefusedByteIsNotWrittenAndEscStillLeaves) {
+    struct Case {
+        const char* name;
+        int line;
+        const char* stored;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"modem string with \\x01, the current field", 1, "AT\x01Z",
+         "modem-init holds \\x01 at position 3, which its field refuses"},
+        {"answer text with DOS-era bytes", 4,
+         "Bienvenue \x85 Montr\x82"
+         "al",
+         "answer-text holds \\x85 at position 11, which its field refuses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessStart();
+        resetHostConfig();
+        helpReset();
+        const std::string file = withLine(existing, c.line, c.stored);
+        writeFile("qlconfig", file);
+        // Twice: the message comes again, and F10 never stays pending.
+        for (int round = 0; round < 2; ++round) {
+            keys({key::F10});
+            headlessCheck(
+                [&] { EXPECT_NE(messageRowWith(c.message), "") << screenText(11, 6, 69); });
+            keys({key::Enter});
+            headlessCheck([] { EXPECT_EQ(saveRequested, 0); });
+        }
+        keys({key::Esc});
+        EXPECT_EQ(run({"R"}), 0);
+        EXPECT_EQ(readFile("qlconfig"), file);
+        EXPECT_EQ(headlessKeysLeft(), 0u);
+    }
 }
 
 TEST(InfoOption, HelpAndVersionOnlyAsFirstArgument) {

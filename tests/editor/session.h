@@ -46,6 +46,16 @@ inline std::string dosLines(std::initializer_list<std::string> lines) {
     return text;
 }
 
+// The row of the message window over the form that holds the text; empty
+// when none does.
+inline std::string messageRowWith(const std::string& text) {
+    for (int row = 8; row <= 14; ++row) {
+        const std::string line = screenText(row, 6, 69);
+        if (line.find(text) != std::string::npos) return line;
+    }
+    return "";
+}
+
 class EditorSession : public ::testing::Test {
   protected:
     void SetUp() override {
