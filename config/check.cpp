@@ -227,11 +227,14 @@ std::string refusedCharacterText(const Setting& s, char c, int position) {
 std::string recordProblem(const HostConfig& config) {
     for (const Setting& s : settings()) {
         const std::string value = shownValue(s, config);
+        if (s.choices != nullptr && value.empty())
+            return std::string(s.name) + " is blank; choose one of " + choiceNames(*s.choices);
         for (std::size_t i = 0; i < value.size(); ++i) {
             const auto u = static_cast<unsigned char>(value[i]);
             if (u < 0x20 || u > 0x7E)
                 return refusedCharacterText(s, value[i], static_cast<int>(i) + 1);
         }
     }
-    return {};
+    const std::vector<ConfigProblem> problems = checkConfigText(configFileText(config));
+    return problems.empty() ? std::string() : problems.front().text;
 }

@@ -86,8 +86,9 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text);
 std::string valueProblem(const Setting& s, std::string_view value);
 
 // Why the editor must not write the record as it stands, for the operator of
-// the form: the first character outside printable ASCII, which only a file
-// could have brought. Empty when there is none.
+// the form: the first choice setting left blank, the first character that
+// only a file could have brought, or else the first problem the check finds
+// in the file the writer would make. Empty when the file would be sound.
 std::string recordProblem(const HostConfig& config);
 // The message for a character of a setting's value that its field refuses,
 // naming the setting and the character (as \xHH outside printable ASCII).

@@ -267,8 +267,9 @@ int runEditor(int argc, const char* const* argv) {
                         "Press a key to continue ...");
             continue;
         }
-        // The form checks only the field under the cursor: a byte the file
-        // brought to a field never entered is caught here.
+        // Nor does the form see what Ctrl-Y blanked, or a byte the file
+        // brought to a field never entered: nothing the host would misread
+        // is written.
         if (const std::string problem = recordProblem(hostConfig); !problem.empty()) {
             showMessage("QLCONFIG is not written: the host could not read it.", problem,
                         "Press a key to return to the form (Esc there quits).");

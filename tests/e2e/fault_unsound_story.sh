@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A stored byte the field refuses, in the field under the cursor or in one
-# never entered, is never written and never traps the operator: F10 names
-# it, Esc then leaves with status 0 and the file as it was.
+# What the form cannot take is never written and never traps the operator:
+# a stored byte the field refuses, in the field under the cursor or in one
+# never entered, and a pick-list setting blanked by Ctrl-Y. F10 names it,
+# Esc then leaves with status 0 and the file as it was.
 . "$(dirname "$0")/fault_lib.sh"
 
 # name | line number | what it holds | the message
@@ -28,5 +29,28 @@ for case in "${cases[@]}"; do
     fault_same_file "$dir"
     e2e_stop
 done
+
+echo "== Ctrl-Y in the answer text blanks the pick-list settings after it"
+dir=$(e2e_tmpdir)
+fault_old_file "$dir"
+e2e_start -d "$dir" "$(e2e_editor R)"
+e2e_wait_for "Lock Port"
+# Through the pick-lists, each taking its value, to the answer text.
+e2e_send Enter
+e2e_wait_for "COM4:"
+e2e_send Enter
+e2e_wait_for "19200"
+e2e_send Enter
+e2e_wait_gone "19200"
+e2e_send Enter
+e2e_wait_cursor "9 7 1"
+e2e_send C-y F10
+e2e_wait_for "ring-method is blank; choose one of"
+e2e_send Enter
+e2e_wait_gone "ring-method is blank"
+e2e_send Escape
+e2e_expect_status 0
+fault_same_file "$dir"
+e2e_stop
 
 e2e_pass

@@ -73,7 +73,7 @@ Where where() {
         {8, 16, Where::Notice},    {2, 4, Where::Form},       {5, 35, Where::Dialog},
         {4, 46, Where::Confirm},   {4, 9, Where::Help},       {7, 28, Where::PickList},
         {8, 52, Where::PickList},  {9, 47, Where::PickList},  {13, 35, Where::PickList},
-        {17, 41, Where::PickList}, {21, 34, Where::PickList},  {8, 6, Where::Message},
+        {17, 41, Where::PickList}, {21, 34, Where::PickList}, {8, 6, Where::Message},
         {4, 36, Where::Replace},
     };
     for (const Known& k : known) {
@@ -366,9 +366,15 @@ class SoakRun {
             case Where::Confirm:
                 return oneOf({keyForChar('Y'), keyForChar('y'), key::Enter});
             case Where::Message:
+                // A record the host could not read is never written: the
+                // run is abandoned instead.
+                refused_ =
+                    refused_ || screenText(9, 6, 69).find("is not written") != std::string::npos;
                 return key::Enter;
             case Where::Replace:
                 return keyForChar('Y');
+            case Where::Form:
+                return refused_ ? key::Esc : key::F10;
             default:
                 return key::F10;
         }
@@ -378,6 +384,7 @@ class SoakRun {
     std::mt19937 rng_;
     int keysSent_ = 0;
     bool answeredYes_ = false;
+    bool refused_ = false;
     std::deque<std::string> trail_;
     Where previous_ = Where::Unknown;
     Where whereBeforeHelp_ = Where::Unknown;
@@ -457,7 +464,6 @@ void expectReadBack(const HostConfig& written, unsigned seed) {
     }
 }
 
-
 class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -521,6 +527,9 @@ TEST_F(Soak, RandomKeysKeepTheEditorConsistent) {
         }
         ASSERT_EQ(code, 0) << "seed " << seed;
         if (run.answeredYes()) {
+            for (const ConfigProblem& p : checkConfigText(fileBytes("qlconfig")))
+                ADD_FAILURE() << "seed " << seed << ": written unsound, line " << p.line << ": "
+                              << p.text;
             const HostConfig written = hostConfig;
             expectReadBack(written, seed);
         } else {
