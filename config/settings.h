@@ -42,7 +42,6 @@ struct Setting {
     // The host cuts the value at its first blank, so a blank inside loses
     // the rest.
     bool cutAtBlank;
-    int line;  // of the file that holds it
 
     std::size_t width() const;
     const char* value(const HostConfig& config) const {
@@ -57,6 +56,11 @@ const Setting& setting(SettingId id);
 const Setting* findSetting(std::string_view name);
 // The setting names, separated by ", ", for messages.
 std::string settingNames();
+
+// The text without its trailing white space (blank, tab, LF, VT, FF, CR).
+std::string_view trimmedRight(std::string_view text);
+// Equal but for the case of ASCII letters.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 // As the form shows it: the member, trailing blanks removed.
 std::string shownValue(const Setting& s, const HostConfig& config);

@@ -13,6 +13,7 @@
 
 #include "base/printable.h"
 #include "config/config.h"
+#include "config/lines.h"
 #include "config/settings.h"
 #include "form/form.h"
 #include "toolkit/cp437.h"
@@ -222,12 +223,12 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     std::vector<std::string> refusals;
     // A problem of the old file stands unless an assignment rewrites its line:
     // filling in what a damaged file lacks would write guesses as settings.
-    // Line 7 is derived from the callback number again and never read.
+    // A derived line (the callback flag) is made again by every write.
     if (loaded == Loaded::File) {
         for (const ConfigProblem& p : checkConfigText(oldText)) {
-            bool rewritten = p.line == 7;
+            bool rewritten = lineIsDerived(p.line);
             for (const Assignment& a : assignments)
-                rewritten = rewritten || a.setting->line == p.line;
+                rewritten = rewritten || settingLine(*a.setting) == p.line;
             // The line count, and lines past the twelfth, no setting holds.
             const bool settingLine = p.line >= 1 && p.line <= 12;
             if (!rewritten)
