@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "config/config.h"
 
 namespace {
 
@@ -164,6 +167,71 @@ TEST(ConfigCheck, LinesAndLineEnds) {
         SCOPED_TRACE(c.problems);
         EXPECT_EQ(problemsOf(c.text), c.problems);
     }
+}
+
+// Random files from a few texts for each line, sound and near misses: the
+// check and the editor must agree. A file the check accepts comes back byte
+// for byte from reading it, the form's padding and writing it with no edit;
+// a record the editor lets through (what it writes on F10, Y) is accepted.
+TEST(ConfigCheck, AgreesWithTheEditorOnRandomFiles) {
+    using Texts = std::vector<std::string>;
+    struct LineTexts {
+        Texts sound, misses;  // as a line alone; lines 6 and 7 hang on line 9
+    };
+    const std::vector<LineTexts> lines = {
+        {{"ATZ", "ATM0Q0E0V1H0S2=255S10=30S0=0", "atz", ""},
+         {"AT Z", "ATZ ", "AT\x01Z", std::string(66, 'A')}},
+        {{"COM1:2400", "COM2:300", "com3:,3E8,41200", "COM4:,2E8,519200", "Com2:9600",
+          "COM4:,2e8,59600"},
+         {"COM3:,   , 1200", "COM1:", "COM5:1200", "COM1:2400 ", "COM3:1200", "COM1:38400",
+          "COM3:,3E8,x1200"}},
+        {{"Autobaud  ", "Lock Port ", "autobaud  ", "LOCK PORT "},
+         {"lock port ", "Lock Port", "Autobaud", "Fast      ", ""}},
+        {{"Welcome", "", " * * * Quenlor 6.0 At Your Service * * *"},
+         {"Bienvenue \x85 Montr\x82"
+          "al",
+          "Hi ", std::string(66, 'x')}},
+        {{"SECRET", "secret", ""}, {"TWO WORDS", std::string(21, 'P')}},
+        {{"R", "L3", "B2", "T0"}, {"T", "R2", "X", "L", "Lx"}},
+        {{"N", "Y"}, {"Q", ""}},
+        {{"T", "P"}, {"t", ""}},
+        {{"", "5551234", "NONE", "None"}, {"CAF\xc9", "555 1234 ", std::string(23, '9')}},
+        {{"", "DOOR.BAT /S", "door.bat"}, {std::string(65, 'X')}},
+        {{"", "NODE 1"}, {"NODE 1 "}},
+        {{"No   ", "Yes  ", "NO   "}, {"yes  ", "Yes", "No", "Maybe", ""}},
+    };
+    std::mt19937 random(20);
+    const auto pick = [&](const LineTexts& texts) -> const std::string& {
+        const Texts& from = random() % 12 == 0 ? texts.misses : texts.sound;
+        return from[random() % from.size()];
+    };
+    int accepted = 0, refused = 0, written = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string file;
+        for (const LineTexts& texts : lines) file += pick(texts) + "\r\n";
+        SCOPED_TRACE(file);
+        resetHostConfig();
+        parseConfigText(file, hostConfig);
+        for (const Setting& s : settings()) padToWidth(s, hostConfig);
+        const std::string problem = recordProblem(hostConfig);
+        const std::string again = configFileText(hostConfig);
+        if (problemsOf(file).empty()) {
+            ++accepted;
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(again, file);
+        } else {
+            ++refused;
+        }
+        if (problem.empty()) {
+            ++written;
+            EXPECT_EQ(problemsOf(again), "");
+        }
+    }
+    // Both sides of each property are reached.
+    EXPECT_GT(accepted, 20);
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(written, accepted);
+    resetHostConfig();
 }
 
 }  // namespace
