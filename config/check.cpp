@@ -73,11 +73,13 @@ void LineCheck::choice(SettingId id, std::string_view text) {
         return;
     }
     const int read = hostReads(id, text, named);
+    const auto choiceText = [&](int i) {
+        return std::string(trimmedRight(s.choices->items[static_cast<std::size_t>(i)]));
+    };
     if (read != named)
         add(std::string(s.name) + " " + quoted(trimmedRight(text)) + " is read by the host as " +
-            std::string(trimmedRight(s.choices->items[static_cast<std::size_t>(read)])) +
-            ", by its first letter; write " +
-            std::string(trimmedRight(s.choices->items[static_cast<std::size_t>(named)])));
+            choiceText(read) + ": it goes by the first letter, " +
+            quoted(choiceText(named).substr(0, 1)) + " for " + choiceText(named));
 }
 
 std::string_view LineCheck::lineText(int number) const {
@@ -165,9 +167,10 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
         const std::string_view again = std::string_view(written).substr(start, lineEndAt - start);
         start = lineEndAt + 2;
         if (again == lines[i]) continue;
-        check.line = static_cast<int>(i) + 1;
-        check.add(quoted(lines[i]) + " is written back as " + quoted(again) +
-                  " by the editor and --set");
+        problems.push_back(
+            {static_cast<int>(i) + 1,
+             quoted(lines[i]) + " is written back as " + quoted(again) + " by the editor and --set",
+             true});
     }
     return problems;
 }

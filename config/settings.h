@@ -78,6 +78,9 @@ std::string choiceNames(const ChoiceList& choices);
 struct ConfigProblem {
     int line;  // 1-based; 0 for the file as a whole
     std::string text;
+    // The host reads the line as the writer would write it; only its bytes
+    // differ (padding, trailing blanks), and any write mends them.
+    bool mendedByWriting = false;
 };
 // Every problem of a "qlconfig" text that the host would misread: the line
 // count, line ends, bytes, lengths, and values outside their rules. Each

@@ -223,10 +223,11 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     std::vector<std::string> refusals;
     // A problem of the old file stands unless an assignment rewrites its line:
     // filling in what a damaged file lacks would write guesses as settings.
-    // A derived line (the callback flag) is made again by every write.
+    // A derived line (the callback flag) is made again by every write, and
+    // bytes the host reads as the writer would write them are mended by it.
     if (loaded == Loaded::File) {
         for (const ConfigProblem& p : checkConfigText(oldText)) {
-            bool rewritten = lineIsDerived(p.line);
+            bool rewritten = lineIsDerived(p.line) || p.mendedByWriting;
             for (const Assignment& a : assignments)
                 rewritten = rewritten || settingLine(*a.setting) == p.line;
             // The line count, and lines past the twelfth, no setting holds.
