@@ -43,7 +43,7 @@ constexpr std::array table = {
     Setting{S::AnswerText,  "answer-text",  memberOf<&H::answerText>,     storageOf<&H::answerText>,
             any65.data(),             0,   nullptr,            false, false},
     Setting{S::Password,    "password",     memberOf<&H::systemPassword>, storageOf<&H::systemPassword>,
-            "********************",   'U', nullptr,            true, true},
+            "********************",   'U', nullptr,            true,  true},
     Setting{S::RingMethod,  "ring-method",  memberOf<&H::ringMethod>,     storageOf<&H::ringMethod>,
             "*******************",    0,   &ringMethodChoices, false, false},
     Setting{S::RingCount,   "ring-count",   memberOf<&H::ringCount>,      storageOf<&H::ringCount>,
@@ -80,8 +80,10 @@ char upper(char c) {
 }  // namespace
 
 std::string_view trimmedRight(std::string_view text) {
-    while (!text.empty() && std::strchr(" \t\n\v\f\r", text.back()) != nullptr)
-        text.remove_suffix(1);
+    const auto white = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    while (!text.empty() && white(text.back())) text.remove_suffix(1);
     return text;
 }
 

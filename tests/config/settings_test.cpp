@@ -55,6 +55,8 @@ TEST(Settings, ChoicesMatchIgnoringCaseAndTrailingBlanks) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(findChoice(setting(c.id), c.text), c.choice);
     }
+    // A NUL is no trailing blank.
+    EXPECT_EQ(findChoice(setting(SettingId::Rate), std::string_view("9600\0", 5)), -1);
 }
 
 std::string golden(const std::string& name) {
