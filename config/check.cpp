@@ -59,27 +59,28 @@ void LineCheck::value(SettingId id, std::string_view text) {
         add(std::string(s.name) + " " + problem);
 }
 
-void LineCheck::choice(SettingId id, std::string_view text) {
+bool LineCheck::choice(SettingId id, std::string_view text) {
     const Setting& s = setting(id);
     if (text.size() > s.width()) {
         add(std::string(s.name) + " is " + std::to_string(text.size()) + " characters, at most " +
             std::to_string(s.width()));
-        return;
+        return false;
     }
     const int named = choiceNamed(*s.choices, text);
     if (named < 0) {
         add(std::string(s.name) + " " + quoted(trimmedRight(text)) + " is not one of " +
             choiceNames(*s.choices));
-        return;
+        return false;
     }
     const int read = hostReads(id, text, named);
     const auto choiceText = [&](int i) {
         return std::string(trimmedRight(s.choices->items[static_cast<std::size_t>(i)]));
     };
-    if (read != named)
-        add(std::string(s.name) + " " + quoted(trimmedRight(text)) + " is read by the host as " +
-            choiceText(read) + ": it goes by the first letter, " +
-            quoted(choiceText(named).substr(0, 1)) + " for " + choiceText(named));
+    if (read == named) return true;
+    add(std::string(s.name) + " " + quoted(trimmedRight(text)) + " is read by the host as " +
+        choiceText(read) + ": it goes by the first letter, " +
+        quoted(choiceText(named).substr(0, 1)) + " for " + choiceText(named));
+    return false;
 }
 
 std::string_view LineCheck::lineText(int number) const {

@@ -122,8 +122,7 @@ std::string writePort(HostConfig& config) {
 
 void checkPort(LineCheck& check, std::string_view text) {
     const std::string_view name = text.substr(0, 5);
-    check.choice(S::Port, name);
-    if (findChoice(setting(S::Port), name) < 0 || name.size() < 5) return;
+    if (!check.choice(S::Port, name)) return;
     std::string_view rate = text.substr(5);
     if (name[3] >= '3') {
         if (text.size() < 11 || text[5] != ',' || text[9] != ',') {

@@ -22,8 +22,8 @@ class LineCheck {
     void add(std::string text) { problems_.push_back({line, std::move(text)}); }
     // Free text through its setting's rules.
     void value(SettingId id, std::string_view text);
-    // One of the setting's choices, as the host reads it.
-    void choice(SettingId id, std::string_view text);
+    // One of the setting's choices, as the host reads it; false when not.
+    bool choice(SettingId id, std::string_view text);
     // Another line of the file as stored, CR LF removed; empty when missing.
     std::string_view lineText(int number) const;
 

@@ -94,6 +94,8 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
         {1, "AT Z", "1: modem-init has a blank inside, where the host cuts it; no blanks allowed"},
         {2, "COM5:1200", "2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:"},
         {2, "COM3:1200", "2: port COM3: needs its address and IRQ"},
+        {2, "COM3 1200", "2: port \"COM3\" is not one of"},
+        {2, "com3:,3E8,41200 ", "2: \"com3:,3E8,41200 \" is written back as \"com3:,3E8,41200\""},
         {2, "COM3:,   ,41200", "2: port-address is blank; COM3: needs one"},
         {2, "COM4:,2E8,X1200", "2: irq \"X\" is not a digit 0 to 9"},
         {2, "COM1:38400", "2: rate \"38400\" is not one of 300, 1200, 2400, 4800, 9600, 19200"},
