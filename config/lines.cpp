@@ -15,16 +15,13 @@ constexpr unsigned bit(S id) {
 
 // Copies at most maxChars characters of text, and never more than the
 // member holds.
-void copyText(const Setting& s, HostConfig& config, const char* text,
+void copyText(S id, HostConfig& config, const char* text,
               std::size_t maxChars = static_cast<std::size_t>(-1)) {
+    const Setting& s = setting(id);
     char* dest = s.member(config);
     const std::size_t length = strnlen(text, std::min(maxChars, s.storage - 1));
     std::memcpy(dest, text, length);
     dest[length] = '\0';
-}
-void copyText(S id, HostConfig& config, const char* text,
-              std::size_t maxChars = static_cast<std::size_t>(-1)) {
-    copyText(setting(id), config, text, maxChars);
 }
 
 // The text from a position on; empty past the end.
