@@ -263,7 +263,7 @@ std::span<const FileLine> fileLines() {
     return table;
 }
 
-int settingLine(const Setting& s) {
+int lineOfSetting(const Setting& s) {
     for (std::size_t i = 0; i < table.size(); ++i)
         if ((table[i].holds & bit(s.id)) != 0) return static_cast<int>(i) + 1;
     return 0;

@@ -57,7 +57,7 @@ struct FileLine {
 // Line n at index n - 1.
 std::span<const FileLine> fileLines();
 // The number of the line that holds the setting.
-int settingLine(const Setting& s);
+int lineOfSetting(const Setting& s);
 // Whether the line is made again by every write, whatever is set: a derived
 // line (the callback flag) is never read.
 bool lineIsDerived(int number);

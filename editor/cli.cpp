@@ -229,7 +229,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
         for (const ConfigProblem& p : checkConfigText(oldText)) {
             bool rewritten = lineIsDerived(p.line) || p.mendedByWriting;
             for (const Assignment& a : assignments)
-                rewritten = rewritten || settingLine(*a.setting) == p.line;
+                rewritten = rewritten || lineOfSetting(*a.setting) == p.line;
             // The line count, and lines past the twelfth, no setting holds.
             const bool settingLine = p.line >= 1 && p.line <= 12;
             if (!rewritten)
