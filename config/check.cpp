@@ -1,109 +1,17 @@
-// Is a "qlconfig" text sound: would the host read back what it says?
+// Is a "qlconfig" text sound: would the host read back what it says, and
+// would the editor write it back as it stands?
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "base/printable.h"
+#include "config/lines.h"
 #include "config/settings.h"
 
 namespace {
 
-constexpr int fileLines = 12;
-
 std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-// Exactly one of the choices, as the editor writes them (case kept).
-bool isChoice(const ChoiceList& choices, std::string_view text) {
-    for (int i = 0; i < choices.count; ++i)
-        if (trimmed(text) == trimmed(choices.items[static_cast<std::size_t>(i)])) return true;
-    return false;
-}
-
-std::string notChoice(const Setting& s, std::string_view text) {
-    return std::string(s.name) + " " + quoted(trimmed(text)) + " is not one of " +
-           choiceNames(*s.choices);
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-struct Checker {
-    std::vector<ConfigProblem> problems;
-    int line = 0;
-
-    void add(std::string text) { problems.push_back({line, std::move(text)}); }
-    void value(SettingId id, std::string_view text) {
-        const Setting& s = setting(id);
-        if (std::string problem = valueProblem(s, text); !problem.empty())
-            add(std::string(s.name) + " " + problem);
-    }
-    void choice(SettingId id, std::string_view text) {
-        const Setting& s = setting(id);
-        if (text.size() > s.width())
-            add(std::string(s.name) + " is " + std::to_string(text.size()) +
-                " characters, at most " + std::to_string(s.width()));
-        else if (!isChoice(*s.choices, text))
-            add(notChoice(s, text));
-    }
-
-    void portLine(std::string_view text);
-    void ringCode(std::string_view text);
-    void letters(std::string_view text, const char* what, const char* allowed);
-};
-
-// Fixed positions: "COMn:", for COM3 and COM4 ",aaa,i", then the rate.
-void Checker::portLine(std::string_view text) {
-    const Setting& port = setting(SettingId::Port);
-    const std::string_view name = text.substr(0, 5);
-    if (!isChoice(*port.choices, name)) {
-        add(notChoice(port, name));
-        return;
-    }
-    std::string_view rate = text.substr(5);
-    if (name[3] >= '3') {
-        if (text.size() < 11 || text[5] != ',' || text[9] != ',') {
-            add("port " + std::string(name) +
-                " needs its address and IRQ: COMn:,ADDRESS,IRQ then the rate, as COM3:,3E8,41200");
-            return;
-        }
-        if (trimmed(text.substr(6, 3)).empty())
-            add("port-address is blank; " + std::string(name) + " needs one");
-        else
-            value(SettingId::PortAddress, text.substr(6, 3));
-        if (!isDigit(text[10])) add("irq " + quoted(text.substr(10, 1)) + " is not a digit 0 to 9");
-        rate = text.substr(11);
-    }
-    choice(SettingId::Rate, rate);
-}
-
-// "R" alone, or L, B or T and the ring count digit.
-void Checker::ringCode(std::string_view text) {
-    const char letter = text.empty() ? '\0' : text[0];
-    if (letter != 'R' && letter != 'L' && letter != 'B' && letter != 'T') {
-        add("ring code " + quoted(text) +
-            " does not start with R (Regular), L (Long Ring), B (Ring Back) or T (Triggered "
-            "Callback)");
-        return;
-    }
-    if (letter == 'R') {
-        if (text.size() > 1) add("ring code " + quoted(text) + ": R (Regular) takes no ring count");
-        return;
-    }
-    if (text.size() != 2 || !isDigit(text[1]))
-        add("ring-count " + quoted(text.substr(1)) + " is not a digit 0 to 9 after " +
-            std::string(1, letter));
-}
-
-void Checker::letters(std::string_view text, const char* what, const char* allowed) {
-    if (text.size() != 1 || std::string_view(allowed).find(text[0]) == std::string_view::npos)
-        add(std::string(what) + " " + quoted(text) + " is not " + allowed[0] + " or " + allowed[1]);
 }
 
 // The first byte that is not printable ASCII, as "byte 0x1B at position 3".
@@ -119,7 +27,67 @@ std::string unprintable(std::string_view text) {
     return {};
 }
 
+// The choice the text names, letter case aside; -1 when none does.
+int choiceNamed(const ChoiceList& choices, std::string_view text) {
+    for (int i = 0; i < choices.count; ++i)
+        if (sameIgnoringCase(trimmedRight(text),
+                             trimmedRight(choices.items[static_cast<std::size_t>(i)])))
+            return i;
+    return -1;
+}
+
+// The choice the host takes the text for: autobaud and true ring go by their
+// first letter, the port by its name in any case (a DOS device name), the
+// rate by its digits.
+int hostReads(SettingId id, std::string_view text, int named) {
+    const char first = text.empty() ? '\0' : text[0];
+    switch (id) {
+        case SettingId::Autobaud:
+            return first == 'L' ? 1 : 0;
+        case SettingId::TrueRing:
+            return first == 'Y' ? 0 : 1;
+        default:
+            return named;
+    }
+}
+
 }  // namespace
+
+void LineCheck::value(SettingId id, std::string_view text) {
+    const Setting& s = setting(id);
+    if (std::string problem = valueProblem(s, text); !problem.empty())
+        add(std::string(s.name) + " " + problem);
+}
+
+bool LineCheck::choice(SettingId id, std::string_view text) {
+    const Setting& s = setting(id);
+    if (text.size() > s.width()) {
+        add(std::string(s.name) + " is " + std::to_string(text.size()) + " characters, at most " +
+            std::to_string(s.width()));
+        return false;
+    }
+    const int named = choiceNamed(*s.choices, text);
+    if (named < 0) {
+        add(std::string(s.name) + " " + quoted(trimmedRight(text)) + " is not one of " +
+            choiceNames(*s.choices));
+        return false;
+    }
+    const int read = hostReads(id, text, named);
+    const auto choiceText = [&](int i) {
+        return std::string(trimmedRight(s.choices->items[static_cast<std::size_t>(i)]));
+    };
+    if (read == named) return true;
+    add(std::string(s.name) + " " + quoted(trimmedRight(text)) + " is read by the host as " +
+        choiceText(read) + ": it goes by the first letter, " +
+        quoted(choiceText(named).substr(0, 1)) + " for " + choiceText(named));
+    return false;
+}
+
+std::string_view LineCheck::lineText(int number) const {
+    return number >= 1 && static_cast<std::size_t>(number) <= lines_.size()
+               ? lines_[static_cast<std::size_t>(number - 1)]
+               : std::string_view();
+}
 
 std::string valueProblem(const Setting& s, std::string_view value) {
     if (std::string where = unprintable(value); !where.empty())
@@ -127,82 +95,53 @@ std::string valueProblem(const Setting& s, std::string_view value) {
     if (value.size() > s.width())
         return "is " + std::to_string(value.size()) + " characters, at most " +
                std::to_string(s.width());
-    if (s.cutAtBlank && trimmed(value).find(' ') != std::string_view::npos)
+    if (s.cutAtBlank && trimmedRight(value).find(' ') != std::string_view::npos)
         return "has a blank inside, where the host cuts it; no blanks allowed";
     return {};
 }
 
 std::vector<ConfigProblem> checkConfigText(std::string_view text) {
-    Checker check;
+    std::vector<ConfigProblem> problems;
+    const std::span<const FileLine> rows = fileLines();
+    const int fileLineCount = static_cast<int>(rows.size());
     // The host's text-mode read ends at Ctrl-Z, as a DOS editor may leave it
     // after the last line: what follows is never read.
     const std::size_t ctrlZ = text.find('\x1A');
     text = text.substr(0, ctrlZ);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        ++check.line;
+
+    std::vector<std::string_view> lines;
+    std::vector<ConfigProblem> lineEnds;
+    for (std::size_t start = 0; start < text.size();) {
         const std::size_t lineFeed = text.find('\n', start);
         std::string_view line = text.substr(start, lineFeed - start);
         start = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
         if (lineFeed != std::string_view::npos && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         else
-            check.add("not ended by CR LF");
-        if (check.line > fileLines) continue;
+            lineEnds.push_back({static_cast<int>(lines.size()) + 1, "not ended by CR LF"});
+        lines.push_back(line);
+    }
 
+    LineCheck check(problems, lines);
+    auto lineEnd = lineEnds.begin();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        check.line = static_cast<int>(i) + 1;
+        for (; lineEnd != lineEnds.end() && lineEnd->line == check.line; ++lineEnd)
+            problems.push_back(*lineEnd);
+        if (check.line > fileLineCount) continue;
+        const FileLine& row = rows[i];
         // Fixed-format lines report their bytes here; free text through its setting.
-        using S = SettingId;
-        const bool freeText = check.line == 1 || check.line == 4 || check.line == 5 ||
-                              (check.line >= 9 && check.line <= 11);
-        if (!freeText) {
-            if (std::string where = unprintable(line); !where.empty()) {
+        if (!row.freeText) {
+            if (std::string where = unprintable(lines[i]); !where.empty()) {
                 check.add(where + " is not printable ASCII (0x20 to 0x7E)");
                 continue;
             }
         }
-        switch (check.line) {
-            case 1:
-                check.value(S::ModemInit, line);
-                break;
-            case 2:
-                check.portLine(line);
-                break;
-            case 3:
-                check.choice(S::Autobaud, line);
-                break;
-            case 4:
-                check.value(S::AnswerText, line);
-                break;
-            case 5:
-                check.value(S::Password, line);
-                break;
-            case 6:
-                check.ringCode(line);
-                break;
-            case 7:
-                check.letters(line, "callback flag", "YN");
-                break;
-            case 8:
-                check.letters(line, "dialing code", "TP");
-                break;
-            case 9:
-                check.value(S::Callback, line);
-                break;
-            case 10:
-                check.value(S::Program, line);
-                break;
-            case 11:
-                check.value(S::Program2, line);
-                break;
-            case 12:
-                check.choice(S::TrueRing, line);
-                break;
-            default:
-                break;
-        }
+        row.check(check, lines[i]);
     }
-    const int count = check.line;
-    if (count < fileLines) {
+
+    const int count = static_cast<int>(lines.size());
+    if (count < fileLineCount) {
         if (ctrlZ != std::string_view::npos) {
             const std::size_t lineStart = text.rfind('\n') + 1;  // 0 when none
             check.line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -211,9 +150,48 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
         }
         check.line = 0;
         check.add("has " + std::to_string(count) + " lines; the host reads 12");
-    } else if (count > fileLines) {
-        check.line = fileLines + 1;
+    } else if (count > fileLineCount) {
+        check.line = fileLineCount + 1;
         check.add("more than 12 lines (" + std::to_string(count) + "); the host reads 12");
     }
-    return check.problems;
+    if (!problems.empty()) return problems;
+
+    // Sound for the host, and written back as it stands by the editor (its
+    // fields padded to their widths) and by --set.
+    HostConfig read = defaultHostConfig();
+    parseConfigText(text, read);
+    for (const Setting& s : settings()) padToWidth(s, read);
+    const std::string written = fileText(read);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t lineEndAt = written.find("\r\n", start);
+        const std::string_view again = std::string_view(written).substr(start, lineEndAt - start);
+        start = lineEndAt + 2;
+        if (again == lines[i]) continue;
+        problems.push_back(
+            {static_cast<int>(i) + 1,
+             quoted(lines[i]) + " is written back as " + quoted(again) + " by the editor and --set",
+             true});
+    }
+    return problems;
+}
+
+std::string refusedCharacterText(const Setting& s, char c, int position) {
+    return std::string(s.name) + " holds " + printableText(std::string_view(&c, 1)) +
+           " at position " + std::to_string(position) + ", which its field refuses";
+}
+
+std::string recordProblem(const HostConfig& config) {
+    for (const Setting& s : settings()) {
+        const std::string value = shownValue(s, config);
+        if (s.choices != nullptr && value.empty())
+            return std::string(s.name) + " is blank; choose one of " + choiceNames(*s.choices);
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const auto u = static_cast<unsigned char>(value[i]);
+            if (u < 0x20 || u > 0x7E)
+                return refusedCharacterText(s, value[i], static_cast<int>(i) + 1);
+        }
+    }
+    const std::vector<ConfigProblem> problems = checkConfigText(configFileText(config));
+    return problems.empty() ? std::string() : problems.front().text;
 }

@@ -30,6 +30,8 @@ extern HostConfig hostConfig;
 
 // Back to the built-in defaults (modemInit empty, as at start).
 void resetHostConfig();
+// The built-in defaults, as resetHostConfig leaves them.
+HostConfig defaultHostConfig();
 // The default modem string, given when no file is read.
 void setDefaultModemInit();
 

@@ -1,10 +1,9 @@
 // The settings record, its defaults and the allowed values of the enumerated
 // settings.
-#include <strings.h>
-
 #include <cstring>
 
 #include "config/config.h"
+#include "config/settings.h"
 
 #ifndef QUENLOR_DEFAULT_PASSWORD
 #error "QUENLOR_DEFAULT_PASSWORD must be given by the build"
@@ -44,16 +43,16 @@ constexpr HostConfig defaults = {
 constexpr const char* defaultModemInit = "ATM0Q0E0V1H0S2=255S10=30S0=0";
 static_assert(std::char_traits<char>::length(defaultModemInit) < sizeof(HostConfig::modemInit));
 
-bool isTrailingSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 }  // namespace
 
 HostConfig hostConfig = defaults;
 
 void resetHostConfig() {
     hostConfig = defaults;
+}
+
+HostConfig defaultHostConfig() {
+    return defaults;
 }
 
 void setDefaultModemInit() {
@@ -70,14 +69,12 @@ const ChoiceList yesNoChoices = {{"Yes", "No"}, 2};
 
 bool isKnownPort(const char* port) {
     for (int i = 0; i < portChoices.count; ++i)
-        if (strcasecmp(port, portChoices.items[static_cast<std::size_t>(i)]) == 0) return true;
+        if (sameIgnoringCase(port, portChoices.items[static_cast<std::size_t>(i)])) return true;
     return false;
 }
 
 char* trimRight(char* text) {
-    std::size_t length = std::strlen(text);
-    while (length > 0 && isTrailingSpace(text[length - 1])) --length;
-    text[length] = '\0';
+    text[trimmedRight(text).size()] = '\0';
     return text;
 }
 

@@ -29,35 +29,35 @@ using H = HostConfig;
 // clang-format off
 constexpr std::array table = {
     Setting{S::ModemInit,   "modem-init",   memberOf<&H::modemInit>,      storageOf<&H::modemInit>,
-            any65.data(),             'U', nullptr,            false, true, 1},
+            any65.data(),             'U', nullptr,            false, true},
     Setting{S::Port,        "port",         memberOf<&H::commPort>,       storageOf<&H::commPort>,
-            "UUU**",                  0,   &portChoices,       false, false, 2},
+            "UUU**",                  0,   &portChoices,       false, false},
     Setting{S::PortAddress, "port-address", memberOf<&H::portAddress>,    storageOf<&H::portAddress>,
-            "***",                    'U', nullptr,            false, false, 2},
+            "***",                    'U', nullptr,            false, false},
     Setting{S::Irq,         "irq",          memberOf<&H::irq>,            storageOf<&H::irq>,
-            "#",                      0,   nullptr,            false, false, 2},
+            "#",                      0,   nullptr,            false, false},
     Setting{S::Rate,        "rate",         memberOf<&H::baudRate>,       storageOf<&H::baudRate>,
-            "******",                 0,   &rateChoices,       false, false, 2},
+            "******",                 0,   &rateChoices,       false, false},
     Setting{S::Autobaud,    "autobaud",     memberOf<&H::autobaudMode>,   storageOf<&H::autobaudMode>,
-            "**********",             0,   &autobaudChoices,   false, false, 3},
+            "**********",             0,   &autobaudChoices,   false, false},
     Setting{S::AnswerText,  "answer-text",  memberOf<&H::answerText>,     storageOf<&H::answerText>,
-            any65.data(),             0,   nullptr,            false, false, 4},
+            any65.data(),             0,   nullptr,            false, false},
     Setting{S::Password,    "password",     memberOf<&H::systemPassword>, storageOf<&H::systemPassword>,
-            "********************",   'U', nullptr,            true,  true, 5},
+            "********************",   'U', nullptr,            true,  true},
     Setting{S::RingMethod,  "ring-method",  memberOf<&H::ringMethod>,     storageOf<&H::ringMethod>,
-            "*******************",    0,   &ringMethodChoices, false, false, 6},
+            "*******************",    0,   &ringMethodChoices, false, false},
     Setting{S::RingCount,   "ring-count",   memberOf<&H::ringCount>,      storageOf<&H::ringCount>,
-            "#",                      0,   nullptr,            false, false, 6},
+            "#",                      0,   nullptr,            false, false},
     Setting{S::Callback,    "callback",     memberOf<&H::callbackNumber>, storageOf<&H::callbackNumber>,
-            "**********************", 'U', nullptr,            false, false, 9},
+            "**********************", 'U', nullptr,            false, false},
     Setting{S::Dialing,     "dialing",      memberOf<&H::dialMode>,       storageOf<&H::dialMode>,
-            "******",                 0,   &dialChoices,       false, false, 8},
+            "******",                 0,   &dialChoices,       false, false},
     Setting{S::Program,     "program",      memberOf<&H::programLine1>,   storageOf<&H::programLine1>,
-            any64.data(),             'U', nullptr,            false, false, 10},
+            any64.data(),             'U', nullptr,            false, false},
     Setting{S::Program2,    "program-2",    memberOf<&H::programLine2>,   storageOf<&H::programLine2>,
-            any64.data(),             'U', nullptr,            false, false, 11},
+            any64.data(),             'U', nullptr,            false, false},
     Setting{S::TrueRing,    "true-ring",    memberOf<&H::trueRingDetect>, storageOf<&H::trueRingDetect>,
-            "*****",                  0,   &yesNoChoices,      false, false, 12},
+            "*****",                  0,   &yesNoChoices,      false, false},
 };
 // clang-format on
 
@@ -77,8 +77,13 @@ char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+}  // namespace
+
+std::string_view trimmedRight(std::string_view text) {
+    const auto white = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    while (!text.empty() && white(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -88,8 +93,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
         if (upper(a[i]) != upper(b[i])) return false;
     return true;
 }
-
-}  // namespace
 
 std::size_t Setting::width() const {
     return std::strlen(picture);
@@ -119,7 +122,7 @@ std::string settingNames() {
 }
 
 std::string shownValue(const Setting& s, const HostConfig& config) {
-    return std::string(trimmed(s.value(config)));
+    return std::string(trimmedRight(s.value(config)));
 }
 
 void padToWidth(const Setting& s, HostConfig& config) {
@@ -132,9 +135,9 @@ void padToWidth(const Setting& s, HostConfig& config) {
 
 int findChoice(const Setting& s, std::string_view text) {
     if (s.choices == nullptr) return -1;
-    text = trimmed(text);
+    text = trimmedRight(text);
     for (int i = 0; i < s.choices->count; ++i) {
-        const std::string_view choice = trimmed(s.choices->items[static_cast<std::size_t>(i)]);
+        const std::string_view choice = trimmedRight(s.choices->items[static_cast<std::size_t>(i)]);
         if (sameIgnoringCase(text, choice)) return i;
         // "com3" for "COM3:"
         if (choice.back() == ':' && sameIgnoringCase(text, choice.substr(0, choice.size() - 1)))
@@ -147,7 +150,7 @@ std::string choiceNames(const ChoiceList& choices) {
     std::string names;
     for (int i = 0; i < choices.count; ++i) {
         if (!names.empty()) names += ", ";
-        names += trimmed(choices.items[static_cast<std::size_t>(i)]);
+        names += trimmedRight(choices.items[static_cast<std::size_t>(i)]);
     }
     return names;
 }

@@ -42,7 +42,6 @@ struct Setting {
     // The host cuts the value at its first blank, so a blank inside loses
     // the rest.
     bool cutAtBlank;
-    int line;  // of the file that holds it
 
     std::size_t width() const;
     const char* value(const HostConfig& config) const {
@@ -57,6 +56,11 @@ const Setting& setting(SettingId id);
 const Setting* findSetting(std::string_view name);
 // The setting names, separated by ", ", for messages.
 std::string settingNames();
+
+// The text without its trailing white space (blank, tab, LF, VT, FF, CR).
+std::string_view trimmedRight(std::string_view text);
+// Equal but for the case of ASCII letters.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 // As the form shows it: the member, trailing blanks removed.
 std::string shownValue(const Setting& s, const HostConfig& config);
@@ -74,6 +78,9 @@ std::string choiceNames(const ChoiceList& choices);
 struct ConfigProblem {
     int line;  // 1-based; 0 for the file as a whole
     std::string text;
+    // The host reads the line as the writer would write it; only its bytes
+    // differ (padding, trailing blanks), and any write mends them.
+    bool mendedByWriting = false;
 };
 // Every problem of a "qlconfig" text that the host would misread: the line
 // count, line ends, bytes, lengths, and values outside their rules. Each
@@ -84,3 +91,12 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text);
 // host would read it back (a blank it cuts at, a byte it cannot take, too
 // long); empty when nothing is.
 std::string valueProblem(const Setting& s, std::string_view value);
+
+// Why the editor must not write the record as it stands, for the operator of
+// the form: the first choice setting left blank, the first character that
+// only a file could have brought, or else the first problem the check finds
+// in the file the writer would make. Empty when the file would be sound.
+std::string recordProblem(const HostConfig& config);
+// The message for a character of a setting's value that its field refuses,
+// naming the setting and the character (as \xHH outside printable ASCII).
+std::string refusedCharacterText(const Setting& s, char c, int position);

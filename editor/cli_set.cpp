@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/printable.h"
+#include "config/lines.h"
 #include "editor/cli.h"
 #include "editor/cli_shared.h"
 #include "form/form.h"
@@ -101,12 +102,13 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     std::vector<std::string> refusals;
     // A problem of the old file stands unless an assignment rewrites its line:
     // filling in what a damaged file lacks would write guesses as settings.
-    // Line 7 is derived from the callback number again and never read.
+    // A derived line (the callback flag) is made again by every write, and
+    // bytes the host reads as the writer would write them are mended by it.
     if (loaded == Loaded::File) {
         for (const ConfigProblem& p : checkConfigText(oldText)) {
-            bool rewritten = p.line == 7;
+            bool rewritten = lineIsDerived(p.line) || p.mendedByWriting;
             for (const Assignment& a : assignments)
-                rewritten = rewritten || a.setting->line == p.line;
+                rewritten = rewritten || lineOfSetting(*a.setting) == p.line;
             // The line count, and lines past the twelfth, no setting holds.
             const bool settingLine = p.line >= 1 && p.line <= 12;
             if (!rewritten)
@@ -152,13 +154,13 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     }
 
     // Unchanged when the settings give the same lines, or the file holds the
-    // new ones already (a count after T is written but not read back).
+    // new ones already.
     // An assigned setting's line is written whole, its line end included, as
     // the refusal of a damaged line tells the operator to do.
     bool lineRewritten = false;
     for (const Assignment& a : assignments)
-        lineRewritten =
-            lineRewritten || rawLine(oldText, a.setting->line) != rawLine(text, a.setting->line);
+        lineRewritten = lineRewritten || rawLine(oldText, lineOfSetting(*a.setting)) !=
+                                             rawLine(text, lineOfSetting(*a.setting));
     const bool changed = loaded == Loaded::Missing ||
                          (text != oldText && (lineRewritten || text != configFileText(before)));
     // The changes as --show will see them in the new file: the file holds no

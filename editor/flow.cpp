@@ -84,6 +84,18 @@ void showMessage(const char* first, const std::string& second, const char* third
     windowClose();
 }
 
+// On completion, a character the field refuses (a byte the file brought): the
+// field and the character, and the form goes on with the cursor on it.
+void noteRefusedCharacter(const InputField& field, int position) {
+    for (const Setting& s : settings()) {
+        if (s.member(hostConfig) != field.dest) continue;
+        showMessage("QLCONFIG is not written: a field holds a character it refuses.",
+                    refusedCharacterText(s, field.buffer[position - 1], position),
+                    "Press a key to return to the form (Esc there quits).");
+        return;
+    }
+}
+
 // True when the file on disk is the one the session started from, or the
 // operator answers Y to replacing it anyway; Enter, N and Esc say no.
 bool replaceConfirmed() {
@@ -185,6 +197,7 @@ int runEditor(int argc, const char* const* argv) {
     helpPushCategory(2);  // general help, the stack's bottom for the whole run
 
     openFormWindow();
+    refusalNotice = noteRefusedCharacter;
 
     bool writeFailed = false;
     for (;;) {
@@ -198,15 +211,21 @@ int runEditor(int argc, const char* const* argv) {
             videoEnd();
             return writeFailed ? 1 : 0;
         }
-        if (!abandoned) {
-            // Ctrl-Y in an earlier field can blank the port unchecked.
-            if (!isKnownPort(hostConfig.commPort)) {
-                showMessage("The comm port must be COM1 to COM4.",
-                            "Choose one in the comm port field.", "Press a key to continue ...");
-                continue;
-            }
-            if (!confirmed()) continue;
+        // Ctrl-Y in an earlier field can blank the port unchecked.
+        if (!isKnownPort(hostConfig.commPort)) {
+            showMessage("The comm port must be COM1 to COM4.", "Choose one in the comm port field.",
+                        "Press a key to continue ...");
+            continue;
         }
+        // Nor does the form see what Ctrl-Y blanked, or a byte the file
+        // brought to a field never entered: nothing the host would misread
+        // is written.
+        if (const std::string problem = recordProblem(hostConfig); !problem.empty()) {
+            showMessage("QLCONFIG is not written: the host could not read it.", problem,
+                        "Press a key to return to the form (Esc there quits).");
+            continue;
+        }
+        if (!abandoned && !confirmed()) continue;
         // Held from the comparison to the rename, so that a --set meanwhile
         // is either seen here or waits; not while the operator answers. The
         // answer holds for the file it was asked about: one changed again

@@ -115,24 +115,28 @@ void callHook(HookFunction function) {
     if (pushed == 0) helpPop();
 }
 
+int pictureRefusal(const InputField& field) {
+    if (!holdsText(field)) return 0;
+    const bool numeric = isNumeric(field);
+    int k = 1;
+    for (const char* p = field.picture; *p != '\0';) {
+        const PictureElement e = pictureElement(p);
+        if (e.kind == ElementKind::Input || e.kind == ElementKind::Set) {
+            // Unlike typing, a blank passes only in a numeric field.
+            const bool blankPasses = numeric && e.kind == ElementKind::Input;
+            if (!elementAccepts(e, field.buffer[k - 1], blankPasses)) return k;
+            ++k;
+        }
+        p = e.end;
+    }
+    return 0;
+}
+
 bool checkField(InputForm& form) {
     InputField& field = *form.current;
     const bool numeric = isNumeric(field);
     if (numeric) formatNumber(form, field.length + 1);
-    int refused = 0;
-    if (holdsText(field)) {
-        int k = 1;
-        for (const char* p = field.picture; *p != '\0' && refused == 0;) {
-            const PictureElement e = pictureElement(p);
-            if (e.kind == ElementKind::Input || e.kind == ElementKind::Set) {
-                // Unlike typing, a blank passes only in a numeric field.
-                const bool blankPasses = numeric && e.kind == ElementKind::Input;
-                if (!elementAccepts(e, field.buffer[k - 1], blankPasses)) refused = k;
-                ++k;
-            }
-            p = e.end;
-        }
-    }
+    int refused = pictureRefusal(field);
     if (refused == 0 && field.validate != nullptr) refused = field.validate(field.buffer);
     if (refused == 0) return true;
     // The field stays current: show the formatting done above, or the screen

@@ -51,6 +51,13 @@ struct InputForm {
 // abandoning it.
 extern std::uint16_t saveRequested;
 
+// Called when completing a form is refused because the current field holds
+// a character its picture does not take (a byte read from a file, say), with
+// the field and the character's 1-based position; the cursor is on it. Null
+// for none. The pending F10 is dropped first, so that Esc leaves the form.
+using RefusalNotice = void (*)(const InputField& field, int position);
+extern RefusalNotice refusalNotice;
+
 // Begins an empty form in the active window. Codes: 0, 2, 4.
 int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr);
 // Appends a field to the newest form of the active window and draws it.

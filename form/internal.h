@@ -96,6 +96,9 @@ bool moveToField(InputForm& form, Direction direction);
 // its after hook, then the target's before hook; cursor on its first position.
 bool moveToFieldAt(InputForm& form, InputField& target);
 void leaveField(InputForm& form);
+// The 1-based position of the first character of the field's buffer that
+// its picture refuses; 0 when there is none.
+int pictureRefusal(const InputField& field);
 // True when the current field passes; otherwise the cursor is on the
 // refused position.
 bool checkField(InputForm& form);

@@ -8,6 +8,8 @@
 #include "toolkit/video.h"
 #include "toolkit/window.h"
 
+RefusalNotice refusalNotice = nullptr;
+
 namespace {
 
 // Copies a destination into its buffer: exactly length characters, padded
@@ -30,7 +32,14 @@ void finish(FormReader& reader, int result) {
 
 void complete(FormReader& reader) {
     InputForm& form = *reader.form;
-    if (!checkField(form)) return;
+    if (!checkField(form)) {
+        // An F10 that led here is void: with it pending, every Esc would try
+        // again, and a byte the picture refuses would hold the form for ever.
+        saveRequested = 0;
+        const int position = pictureRefusal(*form.current);
+        if (position > 0 && refusalNotice != nullptr) refusalNotice(*form.current, position);
+        return;
+    }
     leaveField(form);
     for (InputField* f = form.fields; f != nullptr; f = f->prev)
         std::memcpy(f->dest, f->buffer, static_cast<std::size_t>(f->length) + 1);

@@ -190,6 +190,7 @@ const Values callbackReadBack = {
     {"autobaudMode", "Autobaud  "},
     {"systemPassword", "SECRET"},
     {"ringMethod", "Triggered Callback"},
+    {"ringCount", "2"},  // kept, though the host does not use it after T
     {"dialMode", "Tone"},
     {"callbackNumber", callback22},
     {"programLine1", "DOOR.BAT /S"},
@@ -345,7 +346,7 @@ TEST_F(ConfigFile, ReaderCases) {
     const std::string firstSeven = full.substr(0, full.find("Y\r\n") + 3);
     Values untilCtrlZ = {{"dialMode", "Pulse"}};
     for (const char* name : {"modemInit", "commPort", "portAddress", "irq", "baudRate",
-                             "autobaudMode", "systemPassword", "ringMethod"})
+                             "autobaudMode", "systemPassword", "ringMethod", "ringCount"})
         untilCtrlZ[name] = callbackReadBack.at(name);
 
     const Case cases[] = {

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "config/config.h"
 
 #include "../support/goldenfiles.h"
 
@@ -54,6 +57,8 @@ TEST(Settings, ChoicesMatchIgnoringCaseAndTrailingBlanks) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(findChoice(setting(c.id), c.text), c.choice);
     }
+    // A NUL is no trailing blank.
+    EXPECT_EQ(findChoice(setting(SettingId::Rate), std::string_view("9600\0", 5)), -1);
 }
 
 std::string problemsOf(std::string_view text) {
@@ -84,12 +89,20 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
         {1, "AT Z", "1: modem-init has a blank inside, where the host cuts it; no blanks allowed"},
         {2, "COM5:1200", "2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:"},
         {2, "COM3:1200", "2: port COM3: needs its address and IRQ"},
+        {2, "COM3 1200", "2: port \"COM3\" is not one of"},
+        {2, "com3:,3E8,41200 ", "2: \"com3:,3E8,41200 \" is written back as \"com3:,3E8,41200\""},
         {2, "COM3:,   ,41200", "2: port-address is blank; COM3: needs one"},
         {2, "COM4:,2E8,X1200", "2: irq \"X\" is not a digit 0 to 9"},
         {2, "COM1:38400", "2: rate \"38400\" is not one of 300, 1200, 2400, 4800, 9600, 19200"},
         {2, "COM1:", "2: rate \"\" is not one of"},
         {3, "Fast      ", "3: autobaud \"Fast\" is not one of Autobaud, Lock Port"},
-        {3, "autobaud  ", "3: autobaud \"autobaud\" is not one of"},
+        // The host goes by the first letter: L for Lock Port, Y for Yes.
+        {3, "lock port ", "3: autobaud \"lock port\" is read by the host as Autobaud"},
+        {3, "Lock Port", "3: \"Lock Port\" is written back as \"Lock Port \""},
+        {12, "yes  ", "12: true-ring \"yes\" is read by the host as No"},
+        {7, "Y", "7: callback flag \"Y\" disagrees with line 9, which holds none: N"},
+        {6, "T2", "6: ring code \"T2\": T (Triggered Callback) needs the callback number"},
+        {2, "COM1:2400 ", "2: \"COM1:2400 \" is written back as \"COM1:2400\""},
         {4, "Hi\x1b[2J", "4: answer-text has byte 0x1B at position 3; only printable ASCII"},
         {5, "TWO WORDS", "5: password has a blank inside"},
         {5, std::string(21, 'P'), "5: password is 21 characters, at most 20"},
@@ -153,6 +166,71 @@ TEST(ConfigCheck, LinesAndLineEnds) {
         SCOPED_TRACE(c.problems);
         EXPECT_EQ(problemsOf(c.text), c.problems);
     }
+}
+
+// Random files from a few texts for each line, sound and near misses: the
+// check and the editor must agree. A file the check accepts comes back byte
+// for byte from reading it, the form's padding and writing it with no edit;
+// a record the editor lets through (what it writes on F10, Y) is accepted.
+TEST(ConfigCheck, AgreesWithTheEditorOnRandomFiles) {
+    using Texts = std::vector<std::string>;
+    struct LineTexts {
+        Texts sound, misses;  // as a line alone; lines 6 and 7 hang on line 9
+    };
+    const std::vector<LineTexts> lines = {
+        {{"ATZ", "ATM0Q0E0V1H0S2=255S10=30S0=0", "atz", ""},
+         {"AT Z", "ATZ ", "AT\x01Z", std::string(66, 'A')}},
+        {{"COM1:2400", "COM2:300", "com3:,3E8,41200", "COM4:,2E8,519200", "Com2:9600",
+          "COM4:,2e8,59600"},
+         {"COM3:,   , 1200", "COM1:", "COM5:1200", "COM1:2400 ", "COM3:1200", "COM1:38400",
+          "COM3:,3E8,x1200"}},
+        {{"Autobaud  ", "Lock Port ", "autobaud  ", "LOCK PORT "},
+         {"lock port ", "Lock Port", "Autobaud", "Fast      ", ""}},
+        {{"Welcome", "", " * * * Quenlor 6.0 At Your Service * * *"},
+         {"Bienvenue \x85 Montr\x82"
+          "al",
+          "Hi ", std::string(66, 'x')}},
+        {{"SECRET", "secret", ""}, {"TWO WORDS", std::string(21, 'P')}},
+        {{"R", "L3", "B2", "T0"}, {"T", "R2", "X", "L", "Lx"}},
+        {{"N", "Y"}, {"Q", ""}},
+        {{"T", "P"}, {"t", ""}},
+        {{"", "5551234", "NONE", "None"}, {"CAF\xc9", "555 1234 ", std::string(23, '9')}},
+        {{"", "DOOR.BAT /S", "door.bat"}, {std::string(65, 'X')}},
+        {{"", "NODE 1"}, {"NODE 1 "}},
+        {{"No   ", "Yes  ", "NO   "}, {"yes  ", "Yes", "No", "Maybe", ""}},
+    };
+    std::mt19937 random(20);
+    const auto pick = [&](const LineTexts& texts) -> const std::string& {
+        const Texts& from = random() % 12 == 0 ? texts.misses : texts.sound;
+        return from[random() % from.size()];
+    };
+    int accepted = 0, refused = 0, written = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string file;
+        for (const LineTexts& texts : lines) file += pick(texts) + "\r\n";
+        SCOPED_TRACE(file);
+        resetHostConfig();
+        parseConfigText(file, hostConfig);
+        for (const Setting& s : settings()) padToWidth(s, hostConfig);
+        const std::string problem = recordProblem(hostConfig);
+        const std::string again = configFileText(hostConfig);
+        if (problemsOf(file).empty()) {
+            ++accepted;
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(again, file);
+        } else {
+            ++refused;
+        }
+        if (problem.empty()) {
+            ++written;
+            EXPECT_EQ(problemsOf(again), "");
+        }
+    }
+    // Both sides of each property are reached.
+    EXPECT_GT(accepted, 20);
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(written, accepted);
+    resetHostConfig();
 }
 
 }  // namespace

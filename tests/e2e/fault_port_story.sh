@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A port the host does not know never ends the editor unexplained: a file
 # naming one is refused before the form with a message saying how to repair
-# it; a port blanked by Ctrl-Y is refused by the form and chosen again.
+# it; a port blanked by Ctrl-Y is refused by the form and chosen again, and
+# the rate it blanked too is named and never written.
 . "$(dirname "$0")/fault_lib.sh"
 
 # name | line 2 (none: the file ends after line 1) | the message | the repair it names
@@ -67,12 +68,13 @@ e2e_wait_for "COM4:"
 e2e_send Down Enter
 e2e_wait_for "19200"  # the rate pick-list follows
 e2e_send F10
-e2e_wait_for "Is this information correct?"
-e2e_send Y
+# Ctrl-Y blanked every later field too: the rate is named, nothing is written.
+e2e_wait_for "rate is blank; choose one of"
+e2e_send Enter
+e2e_wait_gone "rate is blank"
+e2e_send Escape
 e2e_expect_status 0
-# Ctrl-Y blanked every later field too: that is what is written.
-printf '%s\r\n' "" "COM2:" "          " "" "" "  " N P "" "" "" "     " | cmp -s - "$dir/qlconfig" ||
-    e2e_fail "not the file wanted: $(cat -A "$dir/qlconfig")"
+fault_same_file "$dir"
 e2e_stop
 
 e2e_pass

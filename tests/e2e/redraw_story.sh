@@ -44,7 +44,8 @@ garble "the port pick-list"
 e2e_send Down Down Enter
 e2e_wait_for "Port Address:"
 garble "the port dialog"
-e2e_send Escape
+e2e_type 2e85  # a COM4 without its address is never written
+e2e_send Enter
 e2e_wait_gone "Port Address:"
 e2e_send F10
 e2e_wait_for "Is this information correct?"

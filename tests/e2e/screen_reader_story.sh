@@ -48,7 +48,8 @@ step "the bar on COM3" "9 29 1" Down
 step "the bar on COM4" "10 29 1" Down
 step "the port dialog's field" "5 55 1" Enter
 e2e_wait_for "Port Address:"
-step "the rate pick-list" "9 53 1" Escape
+e2e_type 2e85  # a COM4 without its address is never written
+step "the rate pick-list" "9 53 1" Enter
 e2e_wait_gone "Port Address:"
 step "the confirmation's answer" "4 76 1" F10
 e2e_wait_for "Is this information correct?"

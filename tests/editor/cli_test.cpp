@@ -454,6 +454,15 @@ TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(readFile("qlconfig"), dosLines({"ATZ", "COM1:2400"}));
+
+    // Bytes the host reads as the writer writes them are no damage: any
+    // write pads the true-ring line and drops the port line's blank.
+    writeFile("qlconfig", dosLines({"ATZ", "COM1:2400 ", "Autobaud  ", "Hi", "OPEN", "R", "N", "T",
+                                    "", "", "", "Yes"}));
+    r = cli({"--set", "dialing=pulse"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile("qlconfig"), dosLines({"ATZ", "COM1:2400", "Autobaud  ", "Hi", "OPEN", "R",
+                                              "N", "P", "", "", "", "Yes  "}));
 }
 
 TEST_F(CommandLine, CheckListsEveryProblemByLine) {

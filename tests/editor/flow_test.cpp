@@ -278,15 +278,6 @@ TEST_F(Flow, BiosOutputGivesTheSameScreens) {
 }
 
 // A write that fails keeps the old file, says why on stderr and exits 1.
-// The row of the message window over the form that holds text, or "".
-std::string messageRowWith(const std::string& text) {
-    for (int row = 8; row <= 14; ++row) {
-        const std::string line = screenText(row, 6, 69);
-        if (line.find(text) != std::string::npos) return line;
-    }
-    return "";
-}
-
 // A backup that cannot be made (a directory holds its name: root too is
 // refused) fails the write; the edits stay for another try.
 TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
@@ -568,11 +559,61 @@ TEST_F(Flow, BlankedPortIsRefusedAndCanBeChosenAgain) {
     keys({key::F10});
     headlessCheck(onBlankPort);
     for (const char c : std::string("COM2:")) keys({ch(c)});
-    keys({key::Esc, key::F10, ch('Y')});  // Esc: the rate pick-list keeps its value
+    keys({key::Esc, key::F10});  // Esc: the rate pick-list keeps its value
+    // Ctrl-Y blanked the rate too, which is not written either.
+    headlessCheck([] {
+        EXPECT_NE(messageRowWith("rate is blank; choose one of 300, 1200, 2400, 4800, 9600,"), "");
+    });
+    keys({key::Enter, key::Esc});
     EXPECT_EQ(run({"R"}), 0);
-    const std::string written = readFile("qlconfig");
-    EXPECT_EQ(written.substr(0, 9), "\r\nCOM2:\r\n");  // Ctrl-Y blanked the rate too
+    EXPECT_EQ(readFile("qlconfig"), existing);
     EXPECT_EQ(headlessKeysLeft(), 0u);
+}
+
+// What the form cannot see is never written: a setting Ctrl-Y blanked, or a
+// byte the file brought that the field refuses, in the field under the
+// cursor or in one never entered. The message names it, F10 is dropped, and
+// Esc leaves the form with nothing written.
+TEST_F(Flow, UnsoundRecordIsNotWrittenAndEscStillLeaves) {
+    struct Case {
+        const char* name;
+        int line;
+        const char* stored;
+        bool ctrlYInAnswer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"modem string with \\x01, the current field", 1, "AT\x01Z", false,
+         "modem-init holds \\x01 at position 3, which its field refuses"},
+        {"answer text with DOS-era bytes", 4,
+         "Bienvenue \x85 Montr\x82"
+         "al",
+         false, "answer-text holds \\x85 at position 11, which its field refuses"},
+        {"Ctrl-Y in the answer text", 4, "Welcome", true,
+         "ring-method is blank; choose one of Regular, Long Ring, Ring Back,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAgain();
+        const std::string file = withLine(existing, c.line, c.stored);
+        writeFile("qlconfig", file);
+        if (c.ctrlYInAnswer) {
+            headlessMouse(MouseAction::Left, at::answerRow, at::answerCol);
+            keys({key::CtrlY});
+        }
+        // Twice: the message comes again, and F10 never stays pending.
+        for (int round = 0; round < 2; ++round) {
+            keys({key::F10});
+            headlessCheck(
+                [&] { EXPECT_NE(messageRowWith(c.message), "") << screenText(11, 6, 69); });
+            keys({key::Enter});
+            headlessCheck([] { EXPECT_EQ(saveRequested, 0); });
+        }
+        keys({key::Esc});
+        EXPECT_EQ(run({"R"}), 0);
+        EXPECT_EQ(readFile("qlconfig"), file);
+        EXPECT_EQ(headlessKeysLeft(), 0u);
+    }
 }
 
 }  // namespace

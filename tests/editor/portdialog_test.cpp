@@ -63,9 +63,12 @@ TEST_F(PortDialog, FreshStartOffersBlanks) {
     headlessKeys(pickCom3Fresh);
     keys({key::Enter, key::Enter});
     headlessCheck([] { expectSummary(",   , "); });
-    keys({key::F10, ch('Y')});
+    // A port line the host could not read is not written.
+    keys({key::F10});
+    headlessCheck([] { EXPECT_NE(messageRowWith("port-address is blank; COM3: needs one"), ""); });
+    keys({key::Enter, key::Esc});
     EXPECT_EQ(run({}), 0);
-    EXPECT_NE(readFile("qlconfig").find("\r\nCOM3:,   , 1200\r\n"), std::string::npos);
+    EXPECT_FALSE(exists("qlconfig"));
 }
 
 // Esc and Tab (still bound by the port pop-up) abandon the dialog's edits;
@@ -108,17 +111,17 @@ TEST_F(PortDialog, LowerPortWipesTheSummary) {
 // choice is not taken, and the form ends with the dialog's values.
 TEST_F(PortDialog, F10InDialogAfterPick) {
     headlessKeys(pickCom3Fresh);
-    headlessType("2e8");
+    headlessType("2e85");
     keys({key::F10});
     headlessCheck([] {
-        expectSummary(",2E8, ");
+        expectSummary(",2E8,5");
         EXPECT_EQ(EditorSession::barItem(7, 51, 6), 1);
     });
     keys({key::Down, key::Enter});
     headlessCheck([] { EXPECT_NE(screenText(4, 46, 31).find("correct?"), std::string::npos); });
     keys({ch('Y')});
     EXPECT_EQ(run({}), 0);
-    EXPECT_NE(readFile("qlconfig").find("\r\nCOM3:,2E8, 1200\r\n"), std::string::npos);
+    EXPECT_NE(readFile("qlconfig").find("\r\nCOM3:,2E8,51200\r\n"), std::string::npos);
     EXPECT_EQ(headlessKeysLeft(), 0u);
 }
 

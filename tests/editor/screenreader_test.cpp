@@ -90,7 +90,8 @@ class ScreenReader : public EditorSession {
         }
         keys({key::Enter});  // COM4: the dialog
         headlessCheck([] { expectFocus(5, 55, true, "port dialog"); });
-        keys({key::Esc});
+        headlessType("2e85");  // a COM4 without its address is never written
+        keys({key::Enter});
         headlessCheck([m] {
             if (m) expectFocus(9, at::rateCol, true, "rate pick-list");
         });

@@ -40,6 +40,16 @@ inline constexpr int program1Row = 17, program1Col = 7;
 inline constexpr int trueRingRow = 19, trueRingCol = 35;
 }  // namespace at
 
+// The row of the message window over the form that holds the text; empty
+// when none does.
+inline std::string messageRowWith(const std::string& text) {
+    for (int row = 8; row <= 14; ++row) {
+        const std::string line = screenText(row, 6, 69);
+        if (line.find(text) != std::string::npos) return line;
+    }
+    return "";
+}
+
 class EditorSession : public ::testing::Test {
   protected:
     void SetUp() override {

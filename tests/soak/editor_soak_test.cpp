@@ -32,8 +32,11 @@ namespace {
 
 constexpr unsigned baseSeed = 1989;
 constexpr int defaultSessions = 30;
-constexpr int randomKeys = 2000;   // per session, then the run is brought to its end
-constexpr int finishingKeys = 40;  // enough to reach the confirmation from anywhere
+constexpr int randomKeys = 2000;  // per session, then the run is brought to its end
+// Enough to reach the confirmation from anywhere, mending every field on the
+// way when the editor refuses to write what the keys left.
+constexpr int finishingKeys = 400;
+constexpr int mendings = 3;  // refusals before the run is abandoned instead
 
 enum class Where { Notice, Form, PickList, Dialog, Confirm, Help, Message, Replace, Unknown };
 
@@ -73,7 +76,7 @@ Where where() {
         {8, 16, Where::Notice},    {2, 4, Where::Form},       {5, 35, Where::Dialog},
         {4, 46, Where::Confirm},   {4, 9, Where::Help},       {7, 28, Where::PickList},
         {8, 52, Where::PickList},  {9, 47, Where::PickList},  {13, 35, Where::PickList},
-        {17, 41, Where::PickList}, {21, 34, Where::PickList},  {8, 6, Where::Message},
+        {17, 41, Where::PickList}, {21, 34, Where::PickList}, {8, 6, Where::Message},
         {4, 36, Where::Replace},
     };
     for (const Known& k : known) {
@@ -366,18 +369,50 @@ class SoakRun {
             case Where::Confirm:
                 return oneOf({keyForChar('Y'), keyForChar('y'), key::Enter});
             case Where::Message:
+                // A record the host could not read is never written: each
+                // field is mended in turn, or the run abandoned at last.
+                if (screenText(9, 6, 69).find("is not written") != std::string::npos) ++refusals_;
                 return key::Enter;
             case Where::Replace:
                 return keyForChar('Y');
+            case Where::Form:
+                if (refusals_ >= mendings) return key::Esc;
+                return refusals_ > 0 ? mendingKey(*windowFormSlot()) : key::F10;
+            case Where::PickList:
+                return refusals_ > 0 ? key::Enter : key::F10;
+            case Where::Dialog:
+                return refusals_ > 0 ? mendingKey(*windowFormSlot()) : key::F10;
             default:
                 return key::F10;
         }
+    }
+
+    // From the first field to the last, each left sound: free text emptied,
+    // a digit typed where there is none, the port typed, the dialog's
+    // address and IRQ typed, a pick-list entered again to take its item.
+    static KeyCode mendingKey(const InputForm& form) {
+        const InputField& f = *form.current;
+        const std::string text(f.buffer, static_cast<std::size_t>(f.length));
+        const auto at = static_cast<std::size_t>(form.bufferPos - f.buffer);
+        const std::string_view picture = f.picture;
+        const auto typing = [&](const std::string& wanted) {
+            if (text == wanted) return key::Enter;
+            if (text.compare(0, at, wanted, 0, at) != 0) return key::Home;
+            return keyForChar(wanted[at]);
+        };
+        if (picture == "UUU**") return isKnownPort(text.c_str()) ? key::Enter : typing("COM1:");
+        if (f.before != nullptr) return key::ShiftTab;  // its pick-list was left unchosen
+        if (picture == "***") return typing("3E8");
+        if (picture == "#") return text[0] >= '0' && text[0] <= '9' ? key::Enter : typing("0");
+        if (text.find_first_not_of(' ') == std::string::npos) return key::Enter;
+        return at == 0 ? key::CtrlU : key::Home;
     }
 
     unsigned seed_;
     std::mt19937 rng_;
     int keysSent_ = 0;
     bool answeredYes_ = false;
+    int refusals_ = 0;
     std::deque<std::string> trail_;
     Where previous_ = Where::Unknown;
     Where whereBeforeHelp_ = Where::Unknown;
@@ -457,7 +492,6 @@ void expectReadBack(const HostConfig& written, unsigned seed) {
     }
 }
 
-
 class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -521,6 +555,9 @@ TEST_F(Soak, RandomKeysKeepTheEditorConsistent) {
         }
         ASSERT_EQ(code, 0) << "seed " << seed;
         if (run.answeredYes()) {
+            for (const ConfigProblem& p : checkConfigText(fileBytes("qlconfig")))
+                ADD_FAILURE() << "seed " << seed << ": written unsound, line " << p.line << ": "
+                              << p.text;
             const HostConfig written = hostConfig;
             expectReadBack(written, seed);
         } else {

@@ -1,0 +1,286 @@
+// The rows of the twelve lines: each line's reading, writing and check.
+#include "config/lines.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+using S = SettingId;
+
+constexpr unsigned bit(S id) {
+    return 1u << static_cast<unsigned>(id);
+}
+
+// Copies at most maxChars characters of text, and never more than the
+// member holds.
+void copyText(S id, HostConfig& config, const char* text,
+              std::size_t maxChars = static_cast<std::size_t>(-1)) {
+    const Setting& s = setting(id);
+    char* dest = s.member(config);
+    const std::size_t length = strnlen(text, std::min(maxChars, s.storage - 1));
+    std::memcpy(dest, text, length);
+    dest[length] = '\0';
+}
+
+// The text from a position on; empty past the end.
+const char* textFrom(const char* text, std::size_t position) {
+    return strnlen(text, position) < position ? "" : text + position;
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool hasCallback(const char* trimmedNumber) {
+    return trimmedNumber[0] != '\0' && trimmedNumber[0] != 'N';
+}
+
+// ---- free text: modem string, answer text, password, callback, program ----
+
+// The host cuts the modem string and the password at their first blank.
+template <S id>
+void readText(HostConfig& config, char* line) {
+    if (setting(id).cutAtBlank) cutAtBlank(line);
+    copyText(id, config, cutAtNewline(line));
+}
+
+// The password is cut at its first blank, the others lose their trailing
+// white space.
+template <S id>
+std::string writeText(HostConfig& config) {
+    char* member = setting(id).member(config);
+    return id == S::Password ? cutAtBlank(member) : trimRight(member);
+}
+
+template <S id>
+void checkText(LineCheck& check, std::string_view line) {
+    check.value(id, line);
+}
+
+// ---- choices held as they stand: autobaud, true ring ----
+
+template <S id>
+void readChoice(HostConfig& config, char* line) {
+    copyText(id, config, cutAtNewline(line));
+}
+
+template <S id>
+std::string writeChoice(HostConfig& config) {
+    return setting(id).value(config);
+}
+
+template <S id>
+void checkChoice(LineCheck& check, std::string_view line) {
+    check.choice(id, line);
+}
+
+// ---- line 2: "COMn:", for COM3 and COM4 ",aaa,i", then the rate ----
+
+// The line arrives with its line feed, not yet cut at its first blank.
+void readPort(HostConfig& config, char* line) {
+    cutAtNewline(line);
+    const std::size_t length = std::strlen(line);
+    const char digit = length > 3 ? line[3] : '\0';
+    if (digit != '3' && digit != '4') {
+        cutAtBlank(line);
+        copyText(S::Port, config, line, 5);
+        copyText(S::Rate, config, textFrom(line, 5));
+        return;
+    }
+    // The address and IRQ stand at fixed positions and may be blank, as the
+    // dialog leaves them on a new configuration: the cut at the first blank
+    // applies to the port and to the rate, not across them.
+    const char* rate = textFrom(line, 11);
+    copyText(S::Port, config, line, std::min<std::size_t>(5, std::strcspn(line, " ")));
+    copyText(S::PortAddress, config, textFrom(line, 6), 3);
+    copyText(S::Irq, config, textFrom(line, 10), 1);
+    copyText(S::Rate, config, rate, std::strcspn(rate, " "));
+}
+
+std::string writePort(HostConfig& config) {
+    std::string line = config.commPort;
+    // The host finds the address and IRQ at fixed positions after "COMn:".
+    if (std::strlen(config.commPort) > 3 && static_cast<unsigned char>(config.commPort[3]) > '2') {
+        line += ',';
+        line += config.portAddress;
+        line += ',';
+        line += config.irq;
+    }
+    line += config.baudRate;
+    line.resize(trimmedRight(line).size());
+    return line;
+}
+
+void checkPort(LineCheck& check, std::string_view text) {
+    const std::string_view name = text.substr(0, 5);
+    if (!check.choice(S::Port, name)) return;
+    std::string_view rate = text.substr(5);
+    if (name[3] >= '3') {
+        if (text.size() < 11 || text[5] != ',' || text[9] != ',') {
+            check.add("port " + std::string(name) +
+                      " needs its address and IRQ: COMn:,ADDRESS,IRQ then the rate, as "
+                      "COM3:,3E8,41200");
+            return;
+        }
+        if (trimmedRight(text.substr(6, 3)).empty())
+            check.add("port-address is blank; " + std::string(name) + " needs one");
+        else
+            check.value(S::PortAddress, text.substr(6, 3));
+        if (!isDigit(text[10]))
+            check.add("irq " + quoted(text.substr(10, 1)) + " is not a digit 0 to 9");
+        rate = text.substr(11);
+    }
+    check.choice(S::Rate, rate);
+}
+
+// Lines 6 and 7 are compared with the callback number only when line 9's
+// own check, which names its problem, passes.
+bool callbackNumberSound(const LineCheck& check) {
+    return valueProblem(setting(S::Callback), check.lineText(9)).empty();
+}
+
+// ---- line 6: the ring code, "R" alone or L, B or T and the ring count ----
+
+void readRing(HostConfig& config, char* line) {
+    const char letter = line[0];
+    const char* method = letter == 'R'   ? "Regular"
+                         : letter == 'L' ? "Long Ring"
+                         : letter == 'B' ? "Ring Back"
+                                         : "Triggered Callback";
+    copyText(S::RingMethod, config, method);
+    if (letter == 'L' || letter == 'B') copyText(S::RingCount, config, cutAtNewline(line + 1), 1);
+    // The count after T means nothing to the host; it is kept all the same,
+    // so that the file comes back as it was.
+    if (letter == 'T' && isDigit(line[1])) copyText(S::RingCount, config, line + 1, 1);
+}
+
+std::string writeRing(HostConfig& config) {
+    const char* method = config.ringMethod;
+    char letter = std::strlen(method) > 5 && method[5] == 'B' ? 'B' : method[0];
+    if (letter == 'T' && !hasCallback(trimRight(config.callbackNumber))) letter = 'R';
+    // Built as a C string: an empty method or count adds nothing.
+    const char code[3] = {letter, letter == 'R' ? '\0' : config.ringCount[0], '\0'};
+    return code;
+}
+
+void checkRing(LineCheck& check, std::string_view text) {
+    const char letter = text.empty() ? '\0' : text[0];
+    if (letter != 'R' && letter != 'L' && letter != 'B' && letter != 'T') {
+        check.add("ring code " + quoted(text) +
+                  " does not start with R (Regular), L (Long Ring), B (Ring Back) or T "
+                  "(Triggered Callback)");
+        return;
+    }
+    if (letter == 'R') {
+        if (text.size() > 1)
+            check.add("ring code " + quoted(text) + ": R (Regular) takes no ring count");
+        return;
+    }
+    if (text.size() != 2 || !isDigit(text[1])) {
+        check.add("ring-count " + quoted(text.substr(1)) + " is not a digit 0 to 9 after " +
+                  std::string(1, letter));
+        return;
+    }
+    if (letter == 'T' && !callbackNumberSound(check)) return;
+    const std::string number(trimmedRight(check.lineText(9)));
+    if (letter == 'T' && !hasCallback(number.c_str()))
+        check.add("ring code " + quoted(text) +
+                  ": T (Triggered Callback) needs the callback number of line 9; without one "
+                  "the editor writes R");
+}
+
+// ---- line 7: the callback flag, made from the callback number ----
+
+std::string writeFlag(HostConfig& config) {
+    return hasCallback(trimRight(config.callbackNumber)) ? "Y" : "N";
+}
+
+void checkFlag(LineCheck& check, std::string_view text) {
+    if (text != "Y" && text != "N") {
+        check.add("callback flag " + quoted(text) + " is not Y or N");
+        return;
+    }
+    if (!callbackNumberSound(check)) return;
+    const std::string number(trimmedRight(check.lineText(9)));
+    const bool callback = hasCallback(number.c_str());
+    if ((text == "Y") != callback)
+        check.add(std::string("callback flag ") + quoted(text) + " disagrees with line 9, " +
+                  (callback ? "which holds a callback number: Y" : "which holds none: N"));
+}
+
+// ---- line 8: the dial letter ----
+
+void readDial(HostConfig& config, char* line) {
+    copyText(S::Dialing, config, line[0] == 'T' ? "Tone" : "Pulse");
+}
+
+std::string writeDial(HostConfig& config) {
+    return config.dialMode[0] == 'T' ? "T" : "P";
+}
+
+void checkDial(LineCheck& check, std::string_view text) {
+    if (text != "T" && text != "P") check.add("dialing code " + quoted(text) + " is not T or P");
+}
+
+// clang-format off
+constexpr std::array<FileLine, 12> table = {{
+    {66, false, true,  false, bit(S::ModemInit),
+     readText<S::ModemInit>,   writeText<S::ModemInit>,   checkText<S::ModemInit>},
+    {18, true,  false, false, bit(S::Port) | bit(S::PortAddress) | bit(S::Irq) | bit(S::Rate),
+     readPort,                 writePort,                 checkPort},
+    {11, false, false, false, bit(S::Autobaud),
+     readChoice<S::Autobaud>,  writeChoice<S::Autobaud>,  checkChoice<S::Autobaud>},
+    {66, false, true,  false, bit(S::AnswerText),
+     readText<S::AnswerText>,  writeText<S::AnswerText>,  checkText<S::AnswerText>},
+    {22, false, true,  false, bit(S::Password),
+     readText<S::Password>,    writeText<S::Password>,    checkText<S::Password>},
+    {3,  false, false, false, bit(S::RingMethod) | bit(S::RingCount),
+     readRing,                 writeRing,                 checkRing},
+    {2,  false, false, true,  0,
+     nullptr,                  writeFlag,                 checkFlag},
+    {2,  true,  false, false, bit(S::Dialing),
+     readDial,                 writeDial,                 checkDial},
+    {23, false, true,  false, bit(S::Callback),
+     readText<S::Callback>,    writeText<S::Callback>,    checkText<S::Callback>},
+    {65, false, true,  false, bit(S::Program),
+     readText<S::Program>,     writeText<S::Program>,     checkText<S::Program>},
+    {65, false, true,  false, bit(S::Program2),
+     readText<S::Program2>,    writeText<S::Program2>,    checkText<S::Program2>},
+    {4,  false, false, false, bit(S::TrueRing),
+     readChoice<S::TrueRing>,  writeChoice<S::TrueRing>,  checkChoice<S::TrueRing>},
+}};
+// clang-format on
+
+}  // namespace
+
+std::span<const FileLine> fileLines() {
+    return table;
+}
+
+int lineOfSetting(const Setting& s) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if ((table[i].holds & bit(s.id)) != 0) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+bool lineIsDerived(int number) {
+    return number >= 1 && number <= static_cast<int>(table.size()) &&
+           table[static_cast<std::size_t>(number - 1)].derived;
+}
+
+std::string fileText(HostConfig& config) {
+    std::string text;
+    for (const FileLine& line : table) text += line.write(config) + "\r\n";
+    return text;
+}
+
+std::string configFileText(const HostConfig& config) {
+    HostConfig copy = config;
+    return fileText(copy);
+}
