@@ -306,7 +306,7 @@ TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
         headlessCheck([] {
             EXPECT_EQ(messageRowWith("not written"), "");
             EXPECT_EQ(screenText(at::modemRow, at::modemCol, 4), "QTZ ");
-            EXPECT_EQ(screenText(20, 20, 38), std::string(38, ' '));  // writing message gone
+            EXPECT_EQ(screenText(21, 20, 38), std::string(38, ' '));  // writing message gone
         });
         if (c.retry) {
             headlessCheck([] { std::filesystem::remove_all("qlconfig.bak"); });
