@@ -20,6 +20,8 @@ constexpr std::string_view editorHelp =
 constexpr std::string_view filesAndStatus =
     "Files, in the current directory (or DIR):\n"
     "  qlconfig    the settings: read with R, written on confirmation\n"
+    "  qlconfig.bak, qlconfig.lock\n"
+    "              the version a save replaced; the lock saves take turns by\n"
     "  CONFIG.HLP  the help texts, read when F1 is pressed; the installed one\n"
     "              when the directory has none\n"
     "\n"
