@@ -105,8 +105,9 @@ void removeStaleConfigTemporaries();
 
 // One line for the operator after a successful write: which file was
 // written, how many of its settings read differently, and where the previous
-// version is kept.
-std::string configWriteSummary();
+// version is kept. Relative names are given after directory, as the
+// operator named it (DIR/qlconfig after -C DIR); empty: as they stand.
+std::string configWriteSummary(std::string_view directory = {});
 
 // How a wait for the lock goes: started is called once when the lock is
 // found held, and pause between tries (a pause that ends the program on a

@@ -58,15 +58,19 @@ const std::string& configFileError() {
     return lastError;
 }
 
-std::string configWriteSummary() {
+std::string configWriteSummary(std::string_view directory) {
+    const auto named = [directory](const std::string& name) {
+        if (directory.empty() || name.empty() || name.front() == '/') return name;
+        const std::string dir = printableText(directory);
+        return dir.back() == '/' ? dir + name : dir + "/" + name;
+    };
     // Short enough for one line of 80 columns with the program's name.
-    std::string line = "wrote " + lastWrite.shownName;
-    if (lastWrite.unchanged) {
-        return line + ", unchanged" +
-               (lastWrite.backupKept ? "; " + printableText(lastWrite.backup) + " kept" : "");
-    }
+    std::string line = "wrote " + named(lastWrite.shownName);
+    const std::string backup = named(printableText(lastWrite.backup));
+    if (lastWrite.unchanged)
+        return line + ", unchanged" + (lastWrite.backupKept ? "; " + backup + " kept" : "");
     if (lastWrite.backup.empty()) return line + ", a new file; no previous version";
     const int n = lastWrite.changedSettings;
     return line + ", " + std::to_string(n) + (n == 1 ? " setting" : " settings") +
-           " changed; previous in " + printableText(lastWrite.backup);
+           " changed; previous in " + backup;
 }

@@ -86,6 +86,20 @@ int runCommandLine(const Command& command, std::string& out, std::string& err) {
     }
 }
 
+std::string typedDirectories() {
+    return printableText(typedDirectory);
+}
+
+std::string fileErrorFromDirectory(std::string text) {
+    // "cannot read qlconfig: ...", "cannot lock qlconfig: ...": the first
+    // word after the action is the file.
+    const std::size_t action = text.find(' ', 7);
+    if (typedDirectory.empty() || text.rfind("cannot ", 0) != 0 || action == std::string::npos ||
+        text.compare(action, 11, " qlconfig: ") != 0)
+        return text;
+    return text.replace(action + 1, 8, cli::shownFile());
+}
+
 namespace cli {
 
 std::string shownFile() {
@@ -95,11 +109,7 @@ std::string shownFile() {
 }
 
 std::string fileError(std::string text) {
-    if (typedDirectory.empty()) return text;
-    for (const std::string_view action : {"cannot read qlconfig", "cannot write qlconfig"}) {
-        if (text.rfind(action, 0) == 0) return text.replace(action.size() - 8, 8, shownFile());
-    }
-    return text;
+    return fileErrorFromDirectory(std::move(text));
 }
 
 std::string problemLine(const ConfigProblem& p, const std::string& file) {

@@ -18,6 +18,14 @@ int enterDirectories(const std::vector<std::string>& directories, std::string& e
 // proposed command must reach the same qlconfig from where it was typed.
 std::string commandForHere();
 
+// The -C directories as typed, joined; empty without -C. Messages name the
+// file from there (DIR/qlconfig), so that a loop over host directories can
+// tell their lines apart.
+std::string typedDirectories();
+// A reader's, writer's or lock's "cannot ACTION qlconfig: REASON" with the
+// file named from the typed directories.
+std::string fileErrorFromDirectory(std::string text);
+
 // Runs --show, --get, --check or --set, writing what it prints into out and
 // err; returns the exit status: 0 done, 1 refused value, unsound or
 // unreadable file, failed write, 2 usage error.

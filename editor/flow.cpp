@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "editor/cli.h"
 #include "editor/editor.h"
+#include "editor/options.h"
 #include "form/form.h"
 #include "help/help.h"
 #include "toolkit/keys.h"
@@ -174,12 +175,12 @@ int runEditor(int argc, const char* const* argv) {
     if (reEdit) {
         const ReadResult read = readConfigFile();
         if (read.status == ReadStatus::Failed) {
-            std::fprintf(stderr, "quenlor-config: %s\n", read.error.c_str());
+            std::fputs(programMessage(fileErrorFromDirectory(read.error)).c_str(), stderr);
             return 1;
         }
         missing = read.status == ReadStatus::Missing;
         if (!missing && !isKnownPort(hostConfig.commPort)) {
-            std::fprintf(stderr, "quenlor-config: %s\n", unknownPortMessage().c_str());
+            std::fputs(programMessage(unknownPortMessage()).c_str(), stderr);
             resetHostConfig();  // the file is not taken up
             return 1;
         }
@@ -262,6 +263,6 @@ int runEditor(int argc, const char* const* argv) {
     }
     windowClose();
     videoEnd();
-    std::printf("quenlor-config: %s\n", configWriteSummary().c_str());
+    std::fputs(programMessage(configWriteSummary(typedDirectories())).c_str(), stdout);
     return 0;
 }

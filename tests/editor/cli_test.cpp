@@ -254,6 +254,11 @@ TEST_F(CommandLine, DirectoryNamesTheFileInEveryMessage) {
     EXPECT_EQ(cli({"--check"}).err,
               "host/qlconfig: does not exist; the editor or --set creates it\n");
     EXPECT_EQ(cli({"--set", "rate=2400"}).out, "rate: 1200 -> 2400\n");
+    // The editor's line after a write, and a lock that cannot be taken.
+    EXPECT_EQ(configWriteSummary(typedDirectories()),
+              "wrote host/qlconfig, a new file; no previous version");
+    EXPECT_EQ(fileErrorFromDirectory("cannot lock qlconfig: qlconfig.lock: Permission denied"),
+              "cannot lock host/qlconfig: qlconfig.lock: Permission denied");
     EXPECT_EQ(cli({"--set", "rate=2400", "--json", "dialing=pulse"}).out,
               "{\"changed\": true, \"backup\": \"host/qlconfig.bak\", \"changes\": {\"dialing\": "
               "{\"old\": \"Tone\", \"new\": \"Pulse\"}}}\n");
