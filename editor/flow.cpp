@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/printable.h"
 #include "base/wrap.h"
 #include "config/config.h"
 #include "config/settings.h"
