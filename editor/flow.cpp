@@ -61,14 +61,6 @@ void showMissingFileNotice() {
     setDefaultModemInit();
 }
 
-void openFormWindow() {
-    openOrExit(1, 3, 22, 75, BorderType::Double, 0x1F, 0x17);
-    windowTitle("[ Quenlor Configuration:  <Enter> or <TAB> moves to next item.]",
-                TitlePosition::Left, 0x1E);
-    windowBorderMessage("[ [F1]=Help   [F10]=Save changes   [Esc]=Quit, no changes ]", true, 7,
-                        0x1E);
-}
-
 // A window over the form that waits for a key; keys typed ahead and pastes
 // do not dismiss it.
 void showMessage(const char* first, const std::string& second, const char* third) {
