@@ -1,5 +1,8 @@
 #include "base/printable.h"
 
+#include <cctype>
+#include <cstring>
+
 std::string printableText(std::string_view text) {
     constexpr char hex[] = "0123456789ABCDEF";
     std::string shown;
@@ -13,4 +16,20 @@ std::string printableText(std::string_view text) {
         }
     }
     return shown;
+}
+
+std::string said(std::string_view text) {
+    return "\"" + printableText(text) + "\"";
+}
+
+std::string shellWord(std::string_view text) {
+    const std::string printable = printableText(text);
+    bool plain = !printable.empty();
+    for (const char c : printable)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+                          std::strchr("/._-+,:@%=", c) != nullptr);
+    if (plain) return printable;
+    std::string quoted = "'";
+    for (const char c : printable) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }

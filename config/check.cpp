@@ -149,10 +149,12 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
                       " ends the text for the host; nothing after it is read");
         }
         check.line = 0;
-        check.add("has " + std::to_string(count) + " lines; the host reads 12");
+        check.add("has " + std::to_string(count) + " lines; the host reads " +
+                  std::to_string(fileLineCount));
     } else if (count > fileLineCount) {
         check.line = fileLineCount + 1;
-        check.add("more than 12 lines (" + std::to_string(count) + "); the host reads 12");
+        check.add("more than " + std::to_string(fileLineCount) + " lines (" +
+                  std::to_string(count) + "); the host reads " + std::to_string(fileLineCount));
     }
     if (!problems.empty()) return problems;
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +12,6 @@
 #include "base/printable.h"
 #include "editor/cli_shared.h"
 #include "toolkit/cp437.h"
-
-std::string said(std::string_view text) {
-    return "\"" + printableText(text) + "\"";
-}
 
 namespace {
 
@@ -26,19 +21,6 @@ constexpr std::string_view mask = "********";
 std::string givenDirectory;
 // The -C directories as typed, joined: messages name the file from there.
 std::string typedDirectory;
-
-// A word a POSIX shell reads back as it stands, and never a control byte.
-std::string shellWord(std::string_view text) {
-    const std::string printable = printableText(text);
-    bool plain = !printable.empty();
-    for (const char c : printable)
-        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
-                          std::strchr("/._-+,:@%=", c) != nullptr);
-    if (plain) return printable;
-    std::string quoted = "'";
-    for (const char c : printable) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 }  // namespace
 

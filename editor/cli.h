@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct Command;
@@ -30,7 +29,3 @@ std::string fileErrorFromDirectory(std::string text);
 // err; returns the exit status: 0 done, 1 refused value, unsound or
 // unreadable file, failed write, 2 usage error.
 int runCommandLine(const Command& command, std::string& out, std::string& err);
-
-// The text in double quotes, bytes outside printable ASCII as \xHH: for a
-// message that echoes a value from the command line or a file.
-std::string said(std::string_view text);

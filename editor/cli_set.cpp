@@ -109,8 +109,8 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
             bool rewritten = lineIsDerived(p.line) || p.mendedByWriting;
             for (const Assignment& a : assignments)
                 rewritten = rewritten || lineOfSetting(*a.setting) == p.line;
-            // The line count, and lines past the twelfth, no setting holds.
-            const bool settingLine = p.line >= 1 && p.line <= 12;
+            // The line count, and lines past the last, no setting holds.
+            const bool settingLine = p.line >= 1 && p.line <= static_cast<int>(fileLines().size());
             if (!rewritten)
                 refusals.push_back(
                     problemLine(p, shownFile()) +

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "form/form.h"
+
+enum class SettingId;
+
 // The whole run from the arguments to the exit code: argv[1] beginning with
 // 'R' re-edits "qlconfig", argv[2] beginning with 'S' selects BIOS output.
 // Returns 0 after writing or after Esc, 1 when the terminal cannot be used,
@@ -22,6 +26,10 @@ std::string installedHelpFile();
 // The F10 binding: requests saving; the binding passes Esc on.
 void onSaveKey();
 
+// Opens the form's double-bordered window with its title and key line; a
+// window that cannot open ends the program through toolkitExit(1).
+void openFormWindow();
+
 // Prints the labels and the COM port summary and defines the thirteen fields
 // on the active window's newest form (begun by the caller).
 void defineConfigForm();
@@ -29,6 +37,19 @@ void defineConfigForm();
 // The port summary right of the COM port field: ",addr,irq" for COM3 and up,
 // six blanks otherwise, from the port text given.
 void printPortSummary(const char* port);
+
+// Defines a setting's field at row, column of the active window's newest
+// form: its member, picture and case from the setting's rules, masked when it
+// is secret, with pick (when given) opening its pick-list.
+void defineSettingField(int row, int column, SettingId id, FieldCheck check, std::int16_t help,
+                        HookFunction pick);
+
+struct FieldPlace {
+    int row, column;
+};
+// Where a setting's field of the form starts on the screen: the pick-lists
+// open below it.
+FieldPlace fieldOnScreen(SettingId id);
 
 // Before hooks of the six enumerated fields, each opening its pick-list.
 void pickPort();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/printable.h"
 #include "base/wrap.h"
 #include "config/config.h"
 #include "config/settings.h"
@@ -59,14 +60,6 @@ void showMissingFileNotice() {
     readKeyPress();
     windowClose();
     setDefaultModemInit();
-}
-
-void openFormWindow() {
-    openOrExit(1, 3, 22, 75, BorderType::Double, 0x1F, 0x17);
-    windowTitle("[ Quenlor Configuration:  <Enter> or <TAB> moves to next item.]",
-                TitlePosition::Left, 0x1E);
-    windowBorderMessage("[ [F1]=Help   [F10]=Save changes   [Esc]=Quit, no changes ]", true, 7,
-                        0x1E);
 }
 
 // A window over the form that waits for a key; keys typed ahead and pastes

@@ -1,8 +1,8 @@
 // The table of options and the parser that works from it.
 #include "editor/options.h"
 
+#include "base/printable.h"
 #include "config/settings.h"
-#include "editor/cli.h"
 
 namespace {
 

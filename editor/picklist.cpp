@@ -18,20 +18,21 @@ constexpr std::uint8_t barAttr = 0x71;
 constexpr std::uint8_t shadowAttr = 0x07;
 
 struct PickList {
-    int top, left, bottom, right;  // screen rectangle, border included
-    SettingId setting;             // its choice list gives the items
+    SettingId setting;  // its field places the pop-up, its choice list gives the items
     int menuType;
-    int barWidth;
-    HookFunction openHook;
+    int insideWidth;
+    int barWidth;  // the dial list's bar leaves its last inside column uncovered
     int (*initialItem)();
     bool isPort;
 };
 
+// The field whose pick-list is up, for the menu's open hook.
+FieldPlace openField{};
+
 // Keeps the hardware cursor on the field while the pop-up is up.
-template <int FieldRow, int FieldColumn>
 void openPopup() {
     windowShadow(shadowAttr);
-    gotoScreen(FieldRow, FieldColumn);
+    gotoScreen(openField.row, openField.column);
 }
 
 // The initial items come from HostConfig, the values committed when the pass
@@ -86,33 +87,26 @@ int yesNoItem() {
     return hostConfig.trueRingDetect[0] == 'Y' ? 0 : 1;
 }
 
-const PickList portList{
-    6, 27, 11, 35, SettingId::Port, menuVerticalMoveOnLetter, 7, openPopup<5, 29>, portItem, true};
-const PickList rateList{
-    7, 51, 14, 59, SettingId::Rate, menuVerticalMoveOnLetter, 7, openPopup<6, 53>, rateItem, false};
-const PickList autobaudList{
-    8, 46, 11, 58, SettingId::Autobaud, menuVertical, 11, openPopup<7, 48>, autobaudItem, false};
-const PickList ringMethodList{12,
-                              34,
-                              17,
-                              55,
-                              SettingId::RingMethod,
-                              menuVerticalMoveOnLetter,
-                              20,
-                              openPopup<11, 36>,
-                              ringMethodItem,
+using S = SettingId;
+const PickList portList{S::Port, menuVerticalMoveOnLetter, 7, 7, portItem, true};
+const PickList rateList{S::Rate, menuVerticalMoveOnLetter, 7, 7, rateItem, false};
+const PickList autobaudList{S::Autobaud, menuVertical, 11, 11, autobaudItem, false};
+const PickList ringMethodList{S::RingMethod, menuVerticalMoveOnLetter, 20, 20, ringMethodItem,
                               false};
-const PickList dialList{
-    16, 40, 19, 49, SettingId::Dialing, menuVertical, 7, openPopup<15, 42>, dialItem, false};
-const PickList yesNoList{
-    20, 33, 23, 41, SettingId::TrueRing, menuVertical, 7, openPopup<19, 35>, yesNoItem, false};
+const PickList dialList{S::Dialing, menuVertical, 8, 7, dialItem, false};
+const PickList yesNoList{S::TrueRing, menuVertical, 7, 7, yesNoItem, false};
 
 void runPickList(const PickList& p) {
     setKeyHook(key::Tab, ignoreKey, key::Esc);  // Tab ends the menu as Esc does
     helpPushCurrent();
-    menuBegin(p.top, p.left, p.bottom, p.right, BorderType::Single, popupAttr, popupAttr,
-              p.openHook);
     const ChoiceList& choices = *setting(p.setting).choices;
+    // Below the field, its items' text under the field's: the border and the
+    // bar's margin stand left of it.
+    openField = fieldOnScreen(p.setting);
+    const int top = openField.row + 1;
+    const int left = openField.column - 2;
+    menuBegin(top, left, top + choices.count + 1, left + p.insideWidth + 1, BorderType::Single,
+              popupAttr, popupAttr, openPopup);
     const int initial = p.initialItem();
     for (int i = 0; i < choices.count; ++i) {
         const char* text = choices.items[static_cast<std::size_t>(i)];

@@ -27,13 +27,9 @@ std::int16_t checkExtendedPort(char* text) {
             windowTitle("[ Extended Comm Port Specification ]", TitlePosition::Centre, dialogAttr);
             formBegin(dialogAttr, 0x71);
             windowPrint(0, 6, dialogAttr, "Port Address:");
-            const Setting& address = setting(SettingId::PortAddress);
-            formDefineField(0, 20, address.member(hostConfig), address.picture, address.conversion,
-                            1, nullptr, 4);
+            defineSettingField(0, 20, SettingId::PortAddress, nullptr, 4, nullptr);
             windowPrint(0, 25, dialogAttr, "IRQ:    ");
-            const Setting& irq = setting(SettingId::Irq);
-            formDefineField(0, 30, irq.member(hostConfig), irq.picture, irq.conversion, 1, nullptr,
-                            4);
+            defineSettingField(0, 30, SettingId::Irq, nullptr, 4, nullptr);
             formRead();  // completed or abandoned, the port is accepted
             windowClose();
         }

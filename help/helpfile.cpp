@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/fdio.h"
-#include "help/internal.h"
+#include "help/helpformat.h"
 
 std::FILE* helpOpenFile(const char* name, bool& notRegular) {
     const int fd = openRegularFile(name, true);

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "help/help.h"
-#include "help/internal.h"
+#include "help/helpformat.h"
 #include "toolkit/error.h"
 #include "toolkit/menu.h"
 #include "toolkit/video.h"

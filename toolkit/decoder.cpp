@@ -141,20 +141,22 @@ int letterModifier(const std::vector<int>& params) {
     return 1;
 }
 
+// rxvt ends an arrow with a modifier in the arrow's letter in lower case: Shift
+// after CSI, Ctrl after SS3.
+bool isRxvtArrow(char final) {
+    return final >= 'a' && final <= 'd';
+}
+KeyForms rxvtArrow(char final) {
+    return letterKey(static_cast<char>(final - 'a' + 'A'));
+}
+
 KeyCode decodeCsi(std::string_view body, char final) {
     std::vector<int> params;
     if (!parseParameters(body, params)) return key::None;
+    if (isRxvtArrow(final)) return rxvtArrow(final).shift;
     switch (final) {
         case 'Z':
             return key::ShiftTab;
-        case 'a':
-            return upKey.plain;  // rxvt: Shift with the arrows
-        case 'b':
-            return downKey.plain;
-        case 'c':
-            return rightKey.plain;
-        case 'd':
-            return leftKey.plain;
         case '~':
         case '^':
         case '$':
@@ -174,17 +176,10 @@ KeyCode decodeCsi(std::string_view body, char final) {
 KeyCode decodeSs3(std::string_view body, char final) {
     std::vector<int> params;
     if (!parseParameters(body, params)) return key::None;
+    if (isRxvtArrow(final)) return rxvtArrow(final).ctrl;
     switch (final) {
         case 'M':
             return key::Enter;  // keypad Enter in application mode
-        case 'a':
-            return upKey.ctrl;  // rxvt: Ctrl with the arrows
-        case 'b':
-            return downKey.ctrl;
-        case 'c':
-            return rightKey.ctrl;
-        case 'd':
-            return leftKey.ctrl;
         default:
             return withModifier(letterKey(final), letterModifier(params));
     }

@@ -1,4 +1,5 @@
-// The help category in force. It lives here because the menu reader keeps it.
+// The help category in force: the menu and form readers set it for the item
+// or field under the cursor, and the help window reads it.
 #pragma once
 
 #include <cstdint>

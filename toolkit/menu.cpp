@@ -17,8 +17,6 @@
 #include "toolkit/screen.h"
 #include "toolkit/video.h"
 
-std::int16_t currentHelpCategory = 0;
-
 namespace {
 
 struct MenuEntry {

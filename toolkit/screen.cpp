@@ -4,11 +4,8 @@
 #include <new>
 
 #include "toolkit/cp437.h"
-#include "toolkit/error.h"
 #include "toolkit/internal.h"
 #include "toolkit/video.h"
-
-std::int16_t toolkitError = 0;
 
 namespace {
 CellBuffer cells{};

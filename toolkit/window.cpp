@@ -328,6 +328,13 @@ int windowShadow(std::uint8_t attr) {
 
 namespace {
 
+// Whether the character is one of the choice letters, in either case.
+bool isChoice(std::string_view choices, unsigned char c) {
+    for (const char choice : choices)
+        if (std::toupper(static_cast<unsigned char>(choice)) == std::toupper(c)) return true;
+    return false;
+}
+
 // What a click in a choice window stands for: a choice letter shown on its
 // own (no letter either side, so not the 'n' of a word) is that key, a
 // click outside the window is Esc, as if pressed; anything else is nothing.
@@ -344,11 +351,7 @@ KeyCode choiceClicked(const Window& w, std::string_view choices) {
     };
     const std::uint8_t ch = screenCell(event.row, event.column).ch;
     if (letterAt(event.column - 1) || letterAt(event.column + 1)) return key::None;
-    for (char choice : choices) {
-        if (std::toupper(static_cast<unsigned char>(choice)) == std::toupper(ch))
-            return keyForChar(static_cast<char>(ch));
-    }
-    return key::None;
+    return isChoice(choices, ch) ? keyForChar(static_cast<char>(ch)) : key::None;
 }
 
 }  // namespace
@@ -369,15 +372,8 @@ char windowGetChoice(std::string_view choices, char defaultChoice) {
             chosen = defaultChoice;
         } else {
             const auto ch = static_cast<char>(code & 0xFF);
-            if (ch == 0) continue;
-            for (char choice : choices) {
-                if (std::toupper(static_cast<unsigned char>(choice)) ==
-                    std::toupper(static_cast<unsigned char>(ch))) {
-                    chosen = ch;
-                    break;
-                }
-            }
-            if (chosen == 0) continue;
+            if (ch == 0 || !isChoice(choices, static_cast<unsigned char>(ch))) continue;
+            chosen = ch;
         }
         // The window may have changed under a key binding; echo in the one now active.
         w = active();

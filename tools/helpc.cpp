@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "help/internal.h"
+#include "help/helpformat.h"
 #include "tools/helpcompiler.h"
 #include "tools/helpoutput.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "help/internal.h"
+#include "help/helpformat.h"
 
 namespace {
 

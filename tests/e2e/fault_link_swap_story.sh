@@ -46,8 +46,7 @@ chmod 0777 "$marks"
 $user "$E2E_DIR/swap" "$host" "$marks/swapping" &
 swapper=$!
 trap 'kill "$swapper" 2>/dev/null; _e2e_cleanup' EXIT
-for _ in $(seq 100); do [ -e "$marks/swapping" ] && break; sleep 0.05; done
-[ -e "$marks/swapping" ] || e2e_fail "the swapper did not start"
+_e2e_poll 5 "the swapper did not start" test -e "$marks/swapping"
 
 # Four loops at once, to keep the story short under a sanitizer build; each
 # tallies its saves in a file of its own.

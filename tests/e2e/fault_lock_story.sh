@@ -23,11 +23,8 @@ $user sh -c 'exec 8<"$1" 9<"$1/qlconfig"; flock -s 8 && flock -s 9 && exec sleep
 reader=$!
 trap 'kill "$reader" 2>/dev/null; _e2e_cleanup' EXIT
 # Until the reader holds both, a save would prove nothing.
-for _ in $(seq 100); do
-    flock -n -x "$dir/qlconfig" true || break
-    sleep 0.05
-done
-flock -n -x "$dir/qlconfig" true && e2e_fail "the reader never took its locks"
+reader_holds() { ! flock -n -x "$dir/qlconfig" true; }
+_e2e_poll 5 "the reader never took its locks" reader_holds
 timeout 5 "$QUENLOR_BIN" -C "$dir" --set rate=9600 >/dev/null 2>"$E2E_DIR/err"
 e2e_expect_eq "root's save beside the reader (124: it waited)" "$?" 0
 grep -q '^COM1:9600' "$dir/qlconfig" || e2e_fail "the save did not land"

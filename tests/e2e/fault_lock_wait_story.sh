@@ -44,8 +44,7 @@ hold() {
     rm -f "$marks/held"
     $user "$E2E_DIR/hold" "$dir/qlconfig.lock" "$marks/held" &
     holder=$!
-    for _ in $(seq 100); do [ -e "$marks/held" ] && return; sleep 0.05; done
-    e2e_fail "the holder did not take the lock"
+    _e2e_poll 5 "the holder did not take the lock" test -e "$marks/held"
 }
 let_go() {
     kill "$holder"

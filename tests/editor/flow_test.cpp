@@ -480,8 +480,7 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        headlessStart();
-        resetHostConfig();
+        startAgain();
         std::filesystem::remove_all("qlconfig");
         c.make(existing);
         const std::string before =

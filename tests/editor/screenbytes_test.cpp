@@ -14,18 +14,20 @@ namespace {
 
 class ScreenBytes : public EditorSession {};
 
+// Keys, then the most bytes the terminal may be sent for them.
+struct Step {
+    const char* what;
+    std::vector<KeyCode> keys;
+    std::size_t most;
+};
+constexpr std::size_t unmeasured = std::string::npos;
+
 TEST_F(ScreenBytes, ReEditSessionWithinItsBytes) {
     writeFile("qlconfig",
               "ATM0Q0E0V1H0S2=255S10=30S0=0\r\nCOM1:2400\r\nAutobaud  \r\n"
               " * * * Quenlor 6.0 At Your Service * * *\r\nSECRET\r\nR\r\nN\r\nT\r\n\r\n\r\n\r\n"
               "No   \r\n");
     std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/CONFIG.HLP", "CONFIG.HLP");
-    struct Step {
-        const char* what;
-        std::vector<KeyCode> keys;
-        std::size_t most;
-    };
-    constexpr std::size_t unmeasured = std::string::npos;
     const std::vector<Step> steps = {
         {"first screen", {}, 1650},
         {"typed character", {ch('x')}, 30},
@@ -65,12 +67,6 @@ TEST_F(ScreenBytes, ScreenReaderModeSendsOnlyWhatChanged) {
     screenReaderChoice = ScreenReaderChoice::On;
     ASSERT_EQ(videoInit(), 0);
     std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/CONFIG.HLP", "CONFIG.HLP");
-    struct Step {
-        const char* what;
-        std::vector<KeyCode> keys;
-        std::size_t most;
-    };
-    constexpr std::size_t unmeasured = std::string::npos;
     const std::vector<Step> steps = {
         {"the notice", {}, unmeasured},
         {"the form", {key::Enter}, unmeasured},

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../support/helpfixture.h"
-#include "help/internal.h"
+#include "help/helpformat.h"
 
 namespace {
 

@@ -127,6 +127,8 @@ TEST(KeyDecoder, Vt220LinuxScreenAndRxvtSequences) {
         {"\x1B[11~", {key::F1}}, {"\x1B[12~", {key::F2}}, {"\x1B[13~", {key::F3}}, {"\x1B[14~", {key::F4}},
         {"\x1B[7^", {key::CtrlHome}}, {"\x1B[8^", {key::CtrlEnd}}, {"\x1B[11^", {0x5E00}},
         {"\x1BOd", {key::CtrlLeft}}, {"\x1BOc", {key::CtrlRight}},
+        {"\x1BOa", {0x8D00}}, {"\x1BOb", {0x9100}},
+        {"\x1B[a", {key::Up}}, {"\x1B[b", {key::Down}}, {"\x1B[c", {key::Right}},
         {"\x1B[d", {key::Left}}, {"\x1B[7$", {key::Home}},  // Shift forms
     });
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../support/helpfixture.h"
-#include "help/internal.h"
+#include "help/helpformat.h"
 #include "tools/helpcompiler.h"
 
 namespace {

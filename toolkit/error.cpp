@@ -1,0 +1,3 @@
+#include "toolkit/error.h"
+
+std::int16_t toolkitError = 0;

@@ -1,0 +1,3 @@
+#include "toolkit/helpcategory.h"
+
+std::int16_t currentHelpCategory = 0;
