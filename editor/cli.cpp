@@ -96,7 +96,8 @@ std::string shownFile() {
 
 std::string fileError(std::string text) {
     if (typedDirectory.empty()) return text;
-    for (const std::string_view action : {"cannot read qlconfig", "cannot write qlconfig"}) {
+    for (const std::string_view action :
+         {"cannot read qlconfig", "cannot write qlconfig", "cannot lock qlconfig"}) {
         if (text.rfind(action, 0) == 0) return text.replace(action.size() - 8, 8, shownFile());
     }
     return text;
