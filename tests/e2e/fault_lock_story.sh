@@ -64,6 +64,6 @@ $user sh -c 'umask 0; : >"$1/qlconfig.lock"' sh "$dir"
 "$QUENLOR_BIN" -C "$dir" --set rate=9600 >/dev/null 2>"$E2E_DIR/err"
 e2e_expect_eq "status" "$?" 1
 e2e_expect_eq "the message" "$(cat "$E2E_DIR/err")" \
-    "quenlor-config: cannot lock qlconfig: qlconfig.lock is owned by another user (uid $(id -u "$FAULT_USER")) (nothing changed)"
+    "quenlor-config: cannot lock $dir/qlconfig: qlconfig.lock is owned by another user (uid $(id -u "$FAULT_USER")) (nothing changed)"
 fault_same_file "$dir"
 e2e_pass
