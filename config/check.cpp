@@ -90,8 +90,11 @@ std::string_view LineCheck::lineText(int number) const {
 }
 
 std::string valueProblem(const Setting& s, std::string_view value) {
-    if (std::string where = unprintable(value); !where.empty())
+    if (std::string where = unprintable(value); !where.empty()) {
+        // Not one byte of a secret, nor where it stands.
+        if (s.secret) where = "a byte that is not printable ASCII";
         return "has " + where + "; only printable ASCII (0x20 to 0x7E) is allowed";
+    }
     if (value.size() > s.width())
         return "is " + std::to_string(value.size()) + " characters, at most " +
                std::to_string(s.width());

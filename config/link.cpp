@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/printable.h"
 #include "config/fileparts.h"
@@ -23,14 +24,80 @@ std::string dirOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whoever can write this directory could otherwise point the editor at any
+// file: a link owned by anyone but the running user and root is refused.
+bool ownerMayLink(const struct stat& info) {
+    return info.st_uid == geteuid() || info.st_uid == 0;
+}
+
+std::string anotherUsersLink(const std::string& shown, const struct stat& info) {
+    return shown + " is a symbolic link owned by another user (uid " + std::to_string(info.st_uid) +
+           "); not followed";
+}
+
+// The parts of path, to be walked from the last one pushed; "/" stands for the
+// root a path begins at.
+void pushParts(std::vector<std::string>& pending, const std::string& path) {
+    std::vector<std::string> parts;
+    if (path[0] == '/') parts.push_back("/");
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+        parts.push_back(path.substr(start, slash - start));
+    parts.push_back(path.substr(start));
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
 // Opens the directory part of a link's text, from the directory the link is
-// in; the name that is left goes into name.
-Descriptor openLinkDirectory(int from, const std::string& text, std::string& name) {
+// in; the name that is left goes into name. Each directory on the way is
+// opened once, and a link among them is followed under the same owner rule,
+// so that a directory swapped for another user's link leads nowhere. shown
+// is where the link is, for the refusal.
+Descriptor openLinkDirectory(int from, const std::string& text, const std::string& shown,
+                             std::string& name, std::string& reason) {
     const std::size_t slash = text.rfind('/');
     name = slash == std::string::npos ? text : text.substr(slash + 1);
-    if (slash == std::string::npos) return Descriptor(fcntl(from, F_DUPFD_CLOEXEC, 0));
-    const std::string dir = slash == 0 ? "/" : text.substr(0, slash);
-    return Descriptor(openat(from, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(fcntl(from, F_DUPFD_CLOEXEC, 0));
+    if (slash == std::string::npos) return dir;
+    std::vector<std::string> pending;
+    pushParts(pending, text.substr(0, slash == 0 ? 1 : slash));
+    std::string walked = shown;
+    int links = 0;
+    while (dir.ok() && !pending.empty()) {
+        const std::string part = pending.back();
+        pending.pop_back();
+        if (part.empty() || part == ".") continue;
+        if (part == "/") {
+            dir = Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            walked = "/";
+            continue;
+        }
+        walked = inDir(walked, part);
+        Descriptor next(openat(dir.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!next.ok() || fstat(next.get(), &info) != 0) return Descriptor();
+        if (S_ISDIR(info.st_mode)) {
+            dir = std::move(next);
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode) || ++links > maxLinks) {
+            errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+            return Descriptor();
+        }
+        if (!ownerMayLink(info)) {
+            reason = anotherUsersLink(printableText(walked), info);
+            return Descriptor();
+        }
+        char buffer[4096];
+        const ssize_t length = readlinkat(next.get(), "", buffer, sizeof buffer - 1);
+        if (length <= 0) {
+            errno = length < 0 ? errno : ENOENT;
+            return Descriptor();
+        }
+        const std::string inner(buffer, static_cast<std::size_t>(length));
+        pushParts(pending, inner);
+        walked = dirOf(walked);
+    }
+    return dir;
 }
 
 }  // namespace
@@ -40,8 +107,6 @@ std::string inDir(const std::string& dir, const std::string& name) {
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// Whoever can write this directory could otherwise point the editor at any
-// file: a link owned by anyone but the running user and root is refused.
 bool findTarget(Target& target, std::string& reason) {
     Descriptor dir(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir.ok()) {
@@ -65,10 +130,8 @@ bool findTarget(Target& target, std::string& reason) {
             target.linked = links > 0;
             return true;
         }
-        if (info.st_uid != geteuid() && info.st_uid != 0) {
-            reason = (links == 0 ? std::string("it") : printableText(path)) +
-                     " is a symbolic link owned by another user (uid " +
-                     std::to_string(info.st_uid) + "); not followed";
+        if (!ownerMayLink(info)) {
+            reason = anotherUsersLink(links == 0 ? std::string("it") : printableText(path), info);
             return false;
         }
         char buffer[4096];
@@ -78,9 +141,9 @@ bool findTarget(Target& target, std::string& reason) {
             return false;
         }
         const std::string text(buffer, static_cast<std::size_t>(length));
-        dir = openLinkDirectory(dir.get(), text, name);
+        dir = openLinkDirectory(dir.get(), text, dirOf(path), name, reason);
         if (!dir.ok() || name.empty()) {
-            reason = std::strerror(!dir.ok() ? errno : EISDIR);
+            if (reason.empty()) reason = std::strerror(!dir.ok() ? errno : EISDIR);
             return false;
         }
         path = text[0] == '/' ? text : inDir(dirOf(path), text);

@@ -710,6 +710,46 @@ TEST_F(ConfigFile, LinkOfAnotherUserIsRefused) {
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "target"}));
 }
 
+// A directory on the way of root's link, swapped by another user for a link
+// of their own, leads nowhere: nothing is read, locked or written there.
+TEST_F(ConfigFile, DirectoryLinkOfAnotherUserOnTheLinksWayIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+    putFile("elsewhere/qlconfig", oldFile);
+    ASSERT_EQ(symlink("real/qlconfig", "qlconfig"), 0);
+    ASSERT_EQ(symlink("elsewhere", "real"), 0);
+    ASSERT_EQ(lchown("real", 65534, 65534), 0);
+    const std::string refusal =
+        "real is a symbolic link owned by another user (uid 65534); not followed";
+    const ReadResult read = readConfigFile();
+    EXPECT_EQ(read.status, ReadStatus::Failed);
+    EXPECT_EQ(read.error, "cannot read qlconfig: " + refusal);
+    EXPECT_NE(writeConfigFile(), 0);
+    EXPECT_EQ(configFileError(), "cannot write qlconfig: " + refusal);
+    { const ConfigFileLock lock; }
+    EXPECT_EQ(fileBytes("elsewhere/qlconfig"), oldFile);
+    DIR* listing = opendir("elsewhere");
+    ASSERT_NE(listing, nullptr);
+    std::vector<std::string> there;
+    while (const dirent* entry = readdir(listing))
+        if (entry->d_name[0] != '.') there.push_back(entry->d_name);
+    closedir(listing);
+    EXPECT_EQ(there, std::vector<std::string>{"qlconfig"});
+
+    // The same way through links of the user's own is followed, an absolute
+    // one included.
+    ASSERT_EQ(lchown("real", 0, 0), 0);
+    char* here = getcwd(nullptr, 0);
+    ASSERT_NE(here, nullptr);
+    ASSERT_EQ(unlink("qlconfig"), 0);
+    ASSERT_EQ(symlink((std::string(here) + "/real/./qlconfig").c_str(), "qlconfig"), 0);
+    std::free(here);
+    resetHostConfig();
+    EXPECT_EQ(readConfigFile().status, ReadStatus::Read);
+    ASSERT_EQ(writeConfigFile(), 0) << configFileError();
+    EXPECT_EQ(fileBytes("elsewhere/qlconfig.bak"), oldFile);
+}
+
 TEST_F(ConfigFile, StaleTemporariesOfTheWriterOnlyAreRemoved) {
     putFile("qlconfig", oldFile);
     // Killed saves: the writer's naming, regular, the user's own.

@@ -106,6 +106,11 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
         {4, "Hi\x1b[2J", "4: answer-text has byte 0x1B at position 3; only printable ASCII"},
         {5, "TWO WORDS", "5: password has a blank inside"},
         {5, std::string(21, 'P'), "5: password is 21 characters, at most 20"},
+        // Not even one byte of the password: --check may run in a logged task.
+        {5,
+         "SE\x85"
+         "CRET",
+         "5: password has a byte that is not printable ASCII; only"},
         {6, "X",
          "6: ring code \"X\" does not start with R (Regular), L (Long Ring), B (Ring Back)"},
         {6, "Lx", "6: ring-count \"x\" is not a digit 0 to 9 after L"},

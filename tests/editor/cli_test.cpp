@@ -268,6 +268,12 @@ TEST_F(CommandLine, DirectoryNamesTheFileInEveryMessage) {
               "allowed\nhost/qlconfig: has 1 lines; the host reads 12\n");
     EXPECT_EQ(
         cli({"--set", "rate=300"}).err.rfind("quenlor-config: host/qlconfig:1: modem-init", 0), 0u);
+    std::filesystem::remove("qlconfig.lock");
+    ASSERT_EQ(mkfifo("qlconfig.lock", 0600), 0);
+    EXPECT_EQ(cli({"--set", "rate=300"}).err,
+              "quenlor-config: cannot lock host/qlconfig: qlconfig.lock is not a regular file "
+              "(nothing changed)\n");
+    std::filesystem::remove("qlconfig.lock");
     std::filesystem::remove("qlconfig");
     ASSERT_EQ(mkdir("qlconfig", 0755), 0);
     EXPECT_EQ(cli({"--show"}).err, "quenlor-config: cannot read host/qlconfig: Is a directory\n");
@@ -355,6 +361,9 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--set", "password=abcdefghijklmnopqrstu"},
          1,
          "password: the value is 21 characters, at most 20"},
+        {{"--set", "password=PASS\xc3\xa9"},
+         1,
+         "password: the value has a byte that is not printable ASCII; only printable ASCII"},
         {{"--set", "modem-init=AT Z"}, 1, "modem-init: \"AT Z\" has a blank inside"},
         {{"--set", "answer-text=Hi\x1b[2J"},
          1,
