@@ -48,10 +48,16 @@ int takeAssignments(Output& o, const Command& c, std::vector<Assignment>& assign
     }
     if (operands.empty())
         return o.usage("--set needs NAME=VALUE; the settings are " + settingNames());
-    for (const std::string_view operand : operands) {
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const std::string_view operand = operands[i];
         const std::size_t equals = operand.find('=');
+        // A word without "=" may be a password typed without its name: only
+        // a bare setting name is echoed.
         if (equals == std::string_view::npos)
-            return o.usage(said(operand) + " has no \"=\"; --set takes NAME=VALUE");
+            return o.usage((findSetting(operand) != nullptr
+                                ? said(operand)
+                                : "word " + std::to_string(i + 1) + " after --set") +
+                           " has no \"=\"; --set takes NAME=VALUE");
         const std::string_view name = operand.substr(0, equals);
         const Setting* s = findSetting(name);
         if (s == nullptr) return o.usage(unknownSettingMessage(name));

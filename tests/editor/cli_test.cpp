@@ -319,6 +319,7 @@ TEST_F(CommandLine, BadInputChangesNothing) {
          2,
          "unknown setting \"colour\"; the settings are modem-init, port,"},
         {{"--set", "rate"}, 2, "\"rate\" has no \"=\""},
+        {{"--set", "rate=300", "passwordSECRET"}, 2, "word 2 after --set has no \"=\""},
         {{"--set"}, 2, "--set needs NAME=VALUE; the settings are modem-init"},
         {{"--set", "rate=300", "rate=300"}, 2, "rate is given twice"},
         {{"--get", "colour"}, 2, "unknown setting \"colour\""},
@@ -385,8 +386,8 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         EXPECT_EQ(r.err.rfind("quenlor-config: ", 0), 0u) << r.err;
         EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));
         for (const std::string_view arg : c.args) {
-            if (arg.rfind("password=", 0) == 0) {
-                EXPECT_EQ(r.err.find(arg.substr(9)), std::string::npos) << r.err;
+            if (arg.rfind("password", 0) == 0) {
+                EXPECT_EQ(r.err.find(arg.substr(arg.find('=') + 1)), std::string::npos) << r.err;
             }
         }
     }
