@@ -173,15 +173,25 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
         const std::string_view again = std::string_view(written).substr(start, lineEndAt - start);
         start = lineEndAt + 2;
         if (again == lines[i]) continue;
-        problems.push_back(
-            {static_cast<int>(i) + 1,
-             quoted(lines[i]) + " is written back as " + quoted(again) + " by the editor and --set",
-             true});
+        const int line = static_cast<int>(i) + 1;
+        bool secret = false;
+        for (const Setting& s : settings())
+            secret = secret || (s.secret && lineOfSetting(s) == line);
+        // The password's line is never echoed, not even by --check.
+        problems.push_back({line,
+                            secret ? std::string("the password's line is written back otherwise by "
+                                                 "the editor and --set (not shown: it holds the "
+                                                 "password)")
+                                   : quoted(lines[i]) + " is written back as " + quoted(again) +
+                                         " by the editor and --set",
+                            true});
     }
     return problems;
 }
 
 std::string refusedCharacterText(const Setting& s, char c, int position) {
+    // Of a secret, not even one byte is shown.
+    if (s.secret) return std::string(s.name) + " holds a byte that its field refuses";
     return std::string(s.name) + " holds " + printableText(std::string_view(&c, 1)) +
            " at position " + std::to_string(position) + ", which its field refuses";
 }

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
-
 #include "../support/goldenfiles.h"
+#include "config/config.h"
 
 namespace {
 
@@ -111,6 +110,7 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
          "SE\x85"
          "CRET",
          "5: password has a byte that is not printable ASCII; only"},
+        {5, "SECRET ", "5: the password's line is written back otherwise by the editor and --set"},
         {6, "X",
          "6: ring code \"X\" does not start with R (Regular), L (Long Ring), B (Ring Back)"},
         {6, "Lx", "6: ring-count \"x\" is not a digit 0 to 9 after L"},

@@ -588,6 +588,9 @@ TEST_F(Flow, UnsoundRecordIsNotWrittenAndEscStillLeaves) {
          "Bienvenue \x85 Montr\x82"
          "al",
          false, "answer-text holds \\x85 at position 11, which its field refuses"},
+        // The password's field is masked: its message shows none of it.
+        {"password with \\x01", 5, "SE\x01RET", false,
+         "password holds a byte that its field refuses    "},
         {"Ctrl-Y in the answer text", 4, "Welcome", true,
          "ring-method is blank; choose one of Regular, Long Ring, Ring Back,"},
     };
