@@ -22,8 +22,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 int openRegularFile(const char* path, bool followLinks, struct stat* info) {
     struct stat named {};
-    if ((followLinks ? stat(path, &named) : lstat(path, &named)) == 0 &&
-        !S_ISREG(named.st_mode)) {
+    if ((followLinks ? stat(path, &named) : lstat(path, &named)) == 0 && !S_ISREG(named.st_mode)) {
         errno = S_ISDIR(named.st_mode) ? EISDIR : 0;
         return -2;
     }

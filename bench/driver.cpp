@@ -204,9 +204,7 @@ class PtySession {
     }
 
     // Writes a key without waiting for the answer.
-    void type(Key key, char ch) {
-        writeAll(master_, keyBytes(key, ch, applicationCursor_));
-    }
+    void type(Key key, char ch) { writeAll(master_, keyBytes(key, ch, applicationCursor_)); }
 
     // Reads, at the line's speed, whatever comes until the time given.
     void pump(double untilMs, std::string& into) {

@@ -26,7 +26,8 @@ static short pairFor(int pcAttr) {
     if ((pcAttr & 8) != 0 && COLORS >= 16) fg = (short)(fg + 8);
     const short bg = ansi[(pcAttr >> 4) & 7];
     short* slot = &pairOf[fg * 8 + bg];
-    if (*slot == 0 && nextPair < COLOR_PAIRS && init_pair(nextPair, fg, bg) == OK) *slot = nextPair++;
+    if (*slot == 0 && nextPair < COLOR_PAIRS && init_pair(nextPair, fg, bg) == OK)
+        *slot = nextPair++;
     return *slot;
 }
 

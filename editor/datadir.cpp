@@ -10,9 +10,8 @@
 std::string installedHelpFile() {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self);
-    std::string_view dir(self, n > 0 && n < static_cast<ssize_t>(sizeof self)
-                                   ? static_cast<std::size_t>(n)
-                                   : 0);
+    std::string_view dir(
+        self, n > 0 && n < static_cast<ssize_t>(sizeof self) ? static_cast<std::size_t>(n) : 0);
     dir = dir.substr(0, dir.rfind('/') == std::string_view::npos ? 0 : dir.rfind('/'));
     if (dir.empty()) return QUENLOR_DATADIR "/CONFIG.HLP";
     // Each leading "../" takes one directory off, so the path shown has none.

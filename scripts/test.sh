@@ -3,15 +3,16 @@
 # the package's story included), then the sanitizer build (address,
 # undefined) of what the tests run, and there every test but the slow ones:
 # the package is a Release build of its own, with nothing for the sanitizers
-# to find. Ends with each pass's ctest summary.
+# to find. Ends with each pass's ctest summary, then the format check: a C or
+# C++ file that drifts from .clang-format fails the run.
 #   ctest -L unit     in a build directory: the C++ tests alone, in seconds
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/deps.sh"
 # What the end-to-end stories use: tmux, script(1), setpriv, man,
 # ansible-playbook and ansible-lint, pytest for the Ansible modules, and for
-# the package dpkg-dev and lintian.
-need_packages libgtest-dev tmux bsdutils util-linux man-db ansible-core ansible-lint python3-pytest dpkg-dev lintian
+# the package dpkg-dev and lintian; clang-format for the format check.
+need_packages libgtest-dev tmux bsdutils util-linux man-db ansible-core ansible-lint python3-pytest dpkg-dev lintian clang-format
 jobs=$(nproc)
 
 cmake -S "$top" -B "$top/build" -DQUENLOR_TESTS=ON
@@ -25,4 +26,6 @@ echo "== sanitizer build =="
    ctest --output-on-failure -j"$jobs" -LE slow) || status=1
 echo "== normal build =="
 (cd "$top/build" && ctest --output-on-failure -j"$jobs") || status=1
+echo "== format =="
+"$top/scripts/format.sh" --check || status=1
 exit $status

@@ -8,15 +8,15 @@ extern std::int16_t toolkitError;
 
 enum : std::int16_t {
     errOk = 0,
-    errEscape = 1,          // Esc ended the input
-    errNoMemory = 2,        // also: a key binding could not be made
-    errNoWindow = 4,        // no toolkit window is open
-    errOutside = 5,         // position outside the window's inside, or a window with no inside
-    errBadPicture = 6,      // form engine: invalid picture
-    errNoFields = 7,        // form engine: the form has no fields
-    errBadBorder = 9,       // unknown border type
-    errMenuIncomplete = 15, // menuGet on a definition that menuEnd did not complete
-    errNoForm = 19,         // form engine: the active window has no form
+    errEscape = 1,           // Esc ended the input
+    errNoMemory = 2,         // also: a key binding could not be made
+    errNoWindow = 4,         // no toolkit window is open
+    errOutside = 5,          // position outside the window's inside, or a window with no inside
+    errBadPicture = 6,       // form engine: invalid picture
+    errNoFields = 7,         // form engine: the form has no fields
+    errBadBorder = 9,        // unknown border type
+    errMenuIncomplete = 15,  // menuGet on a definition that menuEnd did not complete
+    errNoForm = 19,          // form engine: the active window has no form
     errHelpUndefined = 20,
     errHelpStackFull = 21,
     errHelpStackEmpty = 22,

@@ -19,8 +19,8 @@ inline constexpr int menuFree = 23;
 
 // Starts a definition with its own window (screen rectangle, border
 // included); opens nothing yet. The open hook runs once the window is open.
-int menuBegin(int top, int left, int bottom, int right, BorderType border,
-              std::uint8_t borderAttr, std::uint8_t windowAttr, HookFunction openHook);
+int menuBegin(int top, int left, int bottom, int right, BorderType border, std::uint8_t borderAttr,
+              std::uint8_t windowAttr, HookFunction openHook);
 // Starts a definition that uses the active window as its area.
 int menuBeginInWindow();
 // Adds an item at an inside position. The text is referred to, not copied,

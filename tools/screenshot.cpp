@@ -15,19 +15,32 @@ constexpr std::array<const char*, 16> palette = {
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
 
-int foreground(std::uint8_t attr) { return attr & 0x0F; }
-int background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
+int foreground(std::uint8_t attr) {
+    return attr & 0x0F;
+}
+int background(std::uint8_t attr) {
+    return (attr >> 4) & 0x07;
+}
 
 void appendEscaped(std::string& out, std::uint8_t ch) {
     switch (ch) {
-        case '<': out += "&lt;"; return;
-        case '>': out += "&gt;"; return;
-        case '&': out += "&amp;"; return;
-        default: out += cp437ToUtf8(ch);
+        case '<':
+            out += "&lt;";
+            return;
+        case '>':
+            out += "&gt;";
+            return;
+        case '&':
+            out += "&amp;";
+            return;
+        default:
+            out += cp437ToUtf8(ch);
     }
 }
 
-std::string number(int n) { return std::to_string(n); }
+std::string number(int n) {
+    return std::to_string(n);
+}
 
 }  // namespace
 
@@ -36,13 +49,17 @@ std::string renderScreenSvg(const CellBuffer& cells, int cursorRow, int cursorCo
     const int height = screenRows * cellHeight;
     std::string out;
     out.reserve(256 * 1024);
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"" + number(width) + "\" height=\"" +
-           number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) + "\">\n";
-    out += "<style>text{font-family:'DejaVu Sans Mono','Liberation Mono',monospace;"
-           "font-size:15px;white-space:pre}</style>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"" +
+           number(width) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) +
+           " " + number(height) + "\">\n";
+    out +=
+        "<style>text{font-family:'DejaVu Sans Mono','Liberation Mono',monospace;"
+        "font-size:15px;white-space:pre}</style>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
 
-    auto cell = [&](int r, int c) { return cells[static_cast<std::size_t>(r * screenColumns + c)]; };
+    auto cell = [&](int r, int c) {
+        return cells[static_cast<std::size_t>(r * screenColumns + c)];
+    };
 
     // Backgrounds as runs of one colour per row.
     for (int r = 0; r < screenRows; ++r) {
@@ -91,9 +108,8 @@ std::string renderScreenSvg(const CellBuffer& cells, int cursorRow, int cursorCo
         cursorColumn < screenColumns) {
         const int fg = foreground(cell(cursorRow, cursorColumn).attr);
         out += "<rect x=\"" + number(cursorColumn * cellWidth) + "\" y=\"" +
-               number(cursorRow * cellHeight + cellHeight - 3) + "\" width=\"" +
-               number(cellWidth) + "\" height=\"2\" fill=\"" +
-               palette[static_cast<std::size_t>(fg)] + "\"/>\n";
+               number(cursorRow * cellHeight + cellHeight - 3) + "\" width=\"" + number(cellWidth) +
+               "\" height=\"2\" fill=\"" + palette[static_cast<std::size_t>(fg)] + "\"/>\n";
     }
     out += "</svg>\n";
     return out;

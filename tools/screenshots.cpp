@@ -49,7 +49,9 @@ Picture session(const std::string& name, const std::string& helpFile,
     return picture;
 }
 
-KeyCode ch(char c) { return keyForChar(c); }
+KeyCode ch(char c) {
+    return keyForChar(c);
+}
 
 }  // namespace
 
@@ -68,8 +70,8 @@ std::vector<Picture> makeReadmePictures(const std::string& helpFile) {
         headlessCheck([&svg] { svg = capture(); });
     }));
     pictures.push_back(session("port-dialog.svg", helpFile, [](std::string& svg) {
-        headlessKeys({key::Enter, key::Enter, key::Down, key::Down, key::Enter, ch('2'), ch('e'),
-                      ch('8')});
+        headlessKeys(
+            {key::Enter, key::Enter, key::Down, key::Down, key::Enter, ch('2'), ch('e'), ch('8')});
         headlessCheck([&svg] { svg = capture(); });
     }));
     pictures.push_back(session("help.svg", helpFile, [](std::string& svg) {

@@ -1,11 +1,11 @@
 // The README's pictures are made from the real code; when the screens change,
 // the committed pictures must be made again, never left stale.
+#include "tools/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
-
-#include "tools/screenshots.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ TEST(ReadmePictures, MatchTheCommittedOnes) {
     for (const Picture& picture : pictures) {
         SCOPED_TRACE(picture.name);
         ASSERT_FALSE(picture.svg.empty()) << "the session never reached its picture";
-        EXPECT_TRUE(picture.svg == readFile(std::string(TEST_SOURCE_DIR) + "/docs/screens/" +
-                                            picture.name))
+        EXPECT_TRUE(picture.svg ==
+                    readFile(std::string(TEST_SOURCE_DIR) + "/docs/screens/" + picture.name))
             << "docs/screens/" << picture.name
             << " is stale; make the pictures again with: build/quenlor-screenshots "
                "build/CONFIG.HLP docs/screens";

@@ -136,9 +136,15 @@ TEST_F(HelpWindowTest, InstalledHelpFileWhenTheDirectoryHasNone) {
     const Case cases[] = {
         {"both: the directory's wins", true, true, installed, {"host text"}},
         {"only the installed one", false, true, installed, {"installed text"}},
-        {"neither", false, false, installed,
+        {"neither",
+         false,
+         false,
+         installed,
          {"Help file not found:  CONFIG.HLP", "nor:  " + installed, "Press a key to continue."}},
-        {"no installed place known", false, true, "",
+        {"no installed place known",
+         false,
+         true,
+         "",
          {"Help file not found:  CONFIG.HLP", "Press a key to continue."}},
     };
     for (const Case& c : cases) {

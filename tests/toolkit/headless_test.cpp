@@ -1,11 +1,12 @@
 // The headless key script itself: checks the program never reaches fail.
-#include <gtest/gtest.h>
+#include "toolkit/headless.h"
+
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "toolkit/headless.h"
 #include "toolkit/keys.h"
 
 namespace {

@@ -240,14 +240,16 @@ TEST(HelpCompiler, ProgramFailsRatherThanLoseOutputOrTheSource) {
     ASSERT_EQ(run("good.txt OUT.HLP"), 0);
     for (const char* arguments : {"--help", "--version", "--list OUT.HLP"}) {
         SCOPED_TRACE(arguments);
-        const int status = std::system((TEST_BINARY_DIR "/quenlor-helpc " +
-                                        std::string(arguments) + " >/dev/full 2>err").c_str());
+        const int status = std::system(
+            (TEST_BINARY_DIR "/quenlor-helpc " + std::string(arguments) + " >/dev/full 2>err")
+                .c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(readWhole("err").find("standard output"), std::string::npos) << readWhole("err");
     }
     std::system(TEST_BINARY_DIR "/quenlor-helpc --list . 2>err");
-    EXPECT_NE(readWhole("err").find(".: not a regular file"), std::string::npos) << readWhole("err");
+    EXPECT_NE(readWhole("err").find(".: not a regular file"), std::string::npos)
+        << readWhole("err");
 
     TempDirectory::write("victim", "kept\n");
     std::filesystem::create_symlink("victim", "NEW.HLP.tmp");
@@ -365,8 +367,8 @@ TEST(HelpCompiler, HelpAndVersionOnStandardOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const int status = std::system((TEST_BINARY_DIR "/quenlor-helpc " + std::string(c.arguments) +
-                                        " >out 2>err").c_str());
+        const int status = std::system(
+            (TEST_BINARY_DIR "/quenlor-helpc " + std::string(c.arguments) + " >out 2>err").c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         const std::string out = readWhole("out"), err = readWhole("err");
