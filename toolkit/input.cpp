@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "toolkit/keys.h"
+
 std::uint64_t monotonicMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -29,10 +31,16 @@ bool InputPump::readSome() {
         decoder_.feed(
             std::string_view(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)),
             monotonicMs());
-        if (dropping_) decoder_.clear();
+        if (dropping_) drop();
         return true;
     }
     return !(n == 0 || (errno != EINTR && errno != EAGAIN));
+}
+
+void InputPump::drop() {
+    while (decoder_.hasKey())
+        if (decoder_.takeKey() == keyCtrl('L')) redrawAsked_ = true;
+    decoder_.clear();
 }
 
 bool InputPump::wait(int timeoutMs, int wakeFd) {
@@ -40,7 +48,7 @@ bool InputPump::wait(int timeoutMs, int wakeFd) {
     const int ready = poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
     if (ready == 0) {
         decoder_.checkTimeout(monotonicMs());
-        if (dropping_) decoder_.clear();
+        if (dropping_) drop();
         return true;
     }
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;

@@ -19,8 +19,11 @@ class InputPump {
     void learn(std::uint8_t erase, const std::vector<std::pair<std::string, KeyCode>>& keys,
                unsigned speed);
     KeyDecoder& decoder() { return decoder_; }
-    // While set, every key read is dropped (the waiting screen's).
+    // While set, every key read is dropped (the waiting screen's); a Ctrl-L
+    // among them is remembered, for the screen to be drawn again.
     void setDropping(bool dropping) { dropping_ = dropping; }
+    // Whether a Ctrl-L was dropped since the last call.
+    bool takeRedrawAsked() { return std::exchange(redrawAsked_, false); }
 
     // Waits up to timeoutMs (-1: as long as it takes) for input or a wake
     // on wakeFd (-1: none) and reads what came. False when the terminal is
@@ -36,7 +39,9 @@ class InputPump {
 
   private:
     bool readSome();
+    void drop();
 
     KeyDecoder decoder_;
     bool dropping_ = false;
+    bool redrawAsked_ = false;
 };

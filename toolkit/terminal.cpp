@@ -267,6 +267,7 @@ class TerminalBackend final : public Backend {
             while (decoder.hasKey()) {
                 const KeyCode code = decoder.takeKey();
                 if (code == key::Esc || code == keyCtrl('C')) return false;
+                if (code == keyCtrl('L')) showWaiting(true);
             }
             waitForInput(decoder.timeoutIn(monotonicMs()));
         }
@@ -301,6 +302,7 @@ class TerminalBackend final : public Backend {
 
     void waitForInput(int timeoutMs) {
         if (!input_.wait(timeoutMs, tty_.wakeFd())) hangUp();
+        if (small_ && input_.takeRedrawAsked()) showWaiting(!haveCells_);
     }
 
     void serviceSignals() {

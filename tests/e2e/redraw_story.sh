@@ -2,7 +2,8 @@
 # Line noise, or another program writing to the terminal, garbles the
 # screen: Ctrl-L draws it whole again from what the editor holds, in the
 # form, a pick-list, help, the port dialog and the confirmation, and the
-# session goes on as if nothing had happened.
+# session goes on as if nothing had happened. The waiting screen of a
+# terminal too small for the form is drawn again too.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
@@ -55,6 +56,22 @@ e2e_wait_gone "Is this information correct?"
 e2e_send Escape
 e2e_expect_status 0
 e2e_old_file_kept "$dir"
+e2e_stop
+
+# The waiting screen, at start and when the terminal shrinks mid-session.
+e2e_start -s 60x20 -d "$dir" "$(e2e_editor R)"
+pane_tty=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_tty}')
+e2e_wait_for "Esc quits"
+garble "the waiting screen at start"
+e2e_resize 80x25
+e2e_wait_for "Modem Initialization String:"
+e2e_resize 60x20
+e2e_wait_for "enlarge it"
+garble "the waiting screen"
+e2e_resize 80x25
+e2e_wait_for "Modem Initialization String:"
+e2e_send Escape
+e2e_expect_status 0
 e2e_stop
 
 e2e_pass
