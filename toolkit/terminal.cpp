@@ -253,9 +253,11 @@ class TerminalBackend final : public Backend {
         writer_.invalidate();
     }
 
-    // The terminal is too small: the waiting screen, the cursor hidden.
+    // The terminal is too small: the waiting screen, the cursor hidden but
+    // in the screen-reader mode.
     void showWaiting(bool atStart) {
-        write(waitingScreen(writer_, rows_, columns_, atStart, profile_.caps.moveTo));
+        write(waitingScreen(writer_, rows_, columns_, atStart, screenReaderMode(),
+                            profile_.caps.moveTo));
     }
 
     // At start: waits for the terminal to grow; false when the user quits.

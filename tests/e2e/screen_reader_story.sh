@@ -81,4 +81,32 @@ e2e_send Escape
 e2e_expect_status 0
 e2e_stop
 
+# The waiting screen of a terminal too small for the form is a message too:
+# the cursor on its first character, shown in the mode, parked on a vt100.
+# waiting NAME START-OPTION... -- EDITOR-ARG...
+waiting() {
+    local name=$1 start=() editor=()
+    shift
+    while [ "$1" != -- ]; do start+=("$1"); shift; done
+    shift
+    editor=("$@")
+    e2e_start -s 60x20 -d "$dir" "${start[@]}" "$(e2e_editor "${editor[@]}")"
+    e2e_wait_for "enlarge it"
+    step "$name: the waiting screen at start" "9 4 1"
+    e2e_resize 80x25
+    e2e_wait_for "Cannot find the file QLCONFIG."
+    e2e_resize 60x20
+    e2e_wait_for "enlarge it"
+    step "$name: the waiting screen" "9 4 1"
+    e2e_resize 80x25
+    e2e_wait_for "Cannot find the file QLCONFIG."
+    e2e_send x
+    e2e_wait_for "Modem Initialization String:"
+    e2e_send Escape
+    e2e_expect_status 0
+    e2e_stop
+}
+waiting "the mode" -- --screen-reader N
+waiting "vt100" -e TERM=vt100 -- N
+
 e2e_pass
