@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 // The first byte that is not printable ASCII, as "byte 0x1B at position 3".
 std::string unprintable(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -68,7 +64,7 @@ bool LineCheck::choice(SettingId id, std::string_view text) {
     }
     const int named = choiceNamed(*s.choices, text);
     if (named < 0) {
-        add(std::string(s.name) + " " + quoted(trimmedRight(text)) + " is not one of " +
+        add(std::string(s.name) + " " + said(trimmedRight(text)) + " is not one of " +
             choiceNames(*s.choices));
         return false;
     }
@@ -77,9 +73,9 @@ bool LineCheck::choice(SettingId id, std::string_view text) {
         return std::string(trimmedRight(s.choices->items[static_cast<std::size_t>(i)]));
     };
     if (read == named) return true;
-    add(std::string(s.name) + " " + quoted(trimmedRight(text)) + " is read by the host as " +
+    add(std::string(s.name) + " " + said(trimmedRight(text)) + " is read by the host as " +
         choiceText(read) + ": it goes by the first letter, " +
-        quoted(choiceText(named).substr(0, 1)) + " for " + choiceText(named));
+        said(choiceText(named).substr(0, 1)) + " for " + choiceText(named));
     return false;
 }
 
@@ -182,7 +178,7 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
                             secret ? std::string("the password's line is written back otherwise by "
                                                  "the editor and --set (not shown: it holds the "
                                                  "password)")
-                                   : quoted(lines[i]) + " is written back as " + quoted(again) +
+                                   : said(lines[i]) + " is written back as " + said(again) +
                                          " by the editor and --set",
                             true});
     }

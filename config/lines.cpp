@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/printable.h"
+
 namespace {
 
 using S = SettingId;
@@ -27,10 +29,6 @@ void copyText(S id, HostConfig& config, const char* text,
 // The text from a position on; empty past the end.
 const char* textFrom(const char* text, std::size_t position) {
     return strnlen(text, position) < position ? "" : text + position;
-}
-
-std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
 }
 
 bool isDigit(char c) {
@@ -133,7 +131,7 @@ void checkPort(LineCheck& check, std::string_view text) {
         else
             check.value(S::PortAddress, text.substr(6, 3));
         if (!isDigit(text[10]))
-            check.add("irq " + quoted(text.substr(10, 1)) + " is not a digit 0 to 9");
+            check.add("irq " + said(text.substr(10, 1)) + " is not a digit 0 to 9");
         rate = text.substr(11);
     }
     check.choice(S::Rate, rate);
@@ -143,6 +141,10 @@ void checkPort(LineCheck& check, std::string_view text) {
 // own check, which names its problem, passes.
 bool callbackNumberSound(const LineCheck& check) {
     return valueProblem(setting(S::Callback), check.lineText(9)).empty();
+}
+
+bool callbackOnLine9(const LineCheck& check) {
+    return hasCallback(std::string(trimmedRight(check.lineText(9))).c_str());
 }
 
 // ---- line 6: the ring code, "R" alone or L, B or T and the ring count ----
@@ -172,25 +174,23 @@ std::string writeRing(HostConfig& config) {
 void checkRing(LineCheck& check, std::string_view text) {
     const char letter = text.empty() ? '\0' : text[0];
     if (letter != 'R' && letter != 'L' && letter != 'B' && letter != 'T') {
-        check.add("ring code " + quoted(text) +
+        check.add("ring code " + said(text) +
                   " does not start with R (Regular), L (Long Ring), B (Ring Back) or T "
                   "(Triggered Callback)");
         return;
     }
     if (letter == 'R') {
         if (text.size() > 1)
-            check.add("ring code " + quoted(text) + ": R (Regular) takes no ring count");
+            check.add("ring code " + said(text) + ": R (Regular) takes no ring count");
         return;
     }
     if (text.size() != 2 || !isDigit(text[1])) {
-        check.add("ring-count " + quoted(text.substr(1)) + " is not a digit 0 to 9 after " +
+        check.add("ring-count " + said(text.substr(1)) + " is not a digit 0 to 9 after " +
                   std::string(1, letter));
         return;
     }
-    if (letter == 'T' && !callbackNumberSound(check)) return;
-    const std::string number(trimmedRight(check.lineText(9)));
-    if (letter == 'T' && !hasCallback(number.c_str()))
-        check.add("ring code " + quoted(text) +
+    if (letter == 'T' && callbackNumberSound(check) && !callbackOnLine9(check))
+        check.add("ring code " + said(text) +
                   ": T (Triggered Callback) needs the callback number of line 9; without one "
                   "the editor writes R");
 }
@@ -203,14 +203,13 @@ std::string writeFlag(HostConfig& config) {
 
 void checkFlag(LineCheck& check, std::string_view text) {
     if (text != "Y" && text != "N") {
-        check.add("callback flag " + quoted(text) + " is not Y or N");
+        check.add("callback flag " + said(text) + " is not Y or N");
         return;
     }
     if (!callbackNumberSound(check)) return;
-    const std::string number(trimmedRight(check.lineText(9)));
-    const bool callback = hasCallback(number.c_str());
+    const bool callback = callbackOnLine9(check);
     if ((text == "Y") != callback)
-        check.add(std::string("callback flag ") + quoted(text) + " disagrees with line 9, " +
+        check.add(std::string("callback flag ") + said(text) + " disagrees with line 9, " +
                   (callback ? "which holds a callback number: Y" : "which holds none: N"));
 }
 
@@ -225,7 +224,7 @@ std::string writeDial(HostConfig& config) {
 }
 
 void checkDial(LineCheck& check, std::string_view text) {
-    if (text != "T" && text != "P") check.add("dialing code " + quoted(text) + " is not T or P");
+    if (text != "T" && text != "P") check.add("dialing code " + said(text) + " is not T or P");
 }
 
 // clang-format off
