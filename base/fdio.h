@@ -2,8 +2,29 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string_view>
+#include <utility>
+
+// A descriptor closed when it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
 
 // Writes every byte, going on after a signal and after a short write; false
 // with errno set when write() fails or writes nothing.

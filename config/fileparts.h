@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/fdio.h"
 #include "config/config.h"
 
 namespace configfile {
@@ -29,25 +30,6 @@ void setError(const char* action, const std::string& reason);
 void clearError();
 // That line, without keeping it.
 std::string errorLine(const char* action, const std::string& reason);
-
-// A descriptor closed when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 std::string inDir(const std::string& dir, const std::string& name);
 

@@ -12,16 +12,6 @@
 
 namespace {
 
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int d) : fd(d) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 bool fail(std::string& error, std::string_view name, std::string_view reason) {
     error = std::string(name) + ": " + std::string(reason);
     return false;
@@ -60,8 +50,8 @@ int createTemporary(int directory, const std::string& name, std::string& tempora
 
 bool readHelpSource(const char* path, std::string& text, struct stat& source, std::string& error) {
     const Descriptor fd(openRegularFile(path, true, &source));
-    if (fd.fd == -2) return fail(error, path, "not a regular file");
-    if (fd.fd < 0) return fail(error, path, std::strerror(errno));
+    if (fd.get() == -2) return fail(error, path, "not a regular file");
+    if (fd.get() < 0) return fail(error, path, std::strerror(errno));
     if (source.st_size > INT32_MAX) {
         return fail(error, path,
                     "larger than a help file can index (" + std::to_string(INT32_MAX) + " bytes)");
@@ -70,7 +60,7 @@ bool readHelpSource(const char* path, std::string& text, struct stat& source, st
     text.reserve(static_cast<std::size_t>(source.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n == 0) return true;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(error, path, std::strerror(errno));
@@ -90,24 +80,24 @@ bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat
     splitPath(path, directoryName, name);
     if (name.empty() || name == "." || name == "..") return fail(error, path, "is a directory");
     Descriptor directory(::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (directory.fd < 0) return fail(error, path, std::strerror(errno));
+    if (directory.get() < 0) return fail(error, path, std::strerror(errno));
 
     // Each name is opened once, without following it; what is checked is
     // what is written through.
-    Descriptor entry(::openat(directory.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (entry.fd < 0 && errno != ENOENT) return fail(error, path, std::strerror(errno));
+    Descriptor entry(::openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.get() < 0 && errno != ENOENT) return fail(error, path, std::strerror(errno));
     struct stat info {};
-    if (entry.fd >= 0 && ::fstat(entry.fd, &info) != 0)
+    if (entry.get() >= 0 && ::fstat(entry.get(), &info) != 0)
         return fail(error, path, std::strerror(errno));
     std::string shown = path;  // the name a refusal of the file itself gives
-    if (entry.fd >= 0 && S_ISLNK(info.st_mode)) {
+    if (entry.get() >= 0 && S_ISLNK(info.st_mode)) {
         if (info.st_uid != ::geteuid() && info.st_uid != 0) {
             return fail(error, path,
                         "is a symbolic link owned by another user (uid " +
                             std::to_string(info.st_uid) + "); not followed");
         }
         char target[4096];
-        const ssize_t length = ::readlinkat(entry.fd, "", target, sizeof target);
+        const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
         if (length < 0) return fail(error, path, std::strerror(errno));
         if (static_cast<std::size_t>(length) == sizeof target)
             return fail(error, path, std::strerror(ENAMETOOLONG));
@@ -119,22 +109,22 @@ bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat
             return fail(error, path, "links to a directory");
         // A relative target is read from the link's own directory.
         Descriptor next(
-            ::openat(directory.fd, targetDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (next.fd < 0) return fail(error, targetPath, std::strerror(errno));
-        std::swap(directory.fd, next.fd);
+            ::openat(directory.get(), targetDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (next.get() < 0) return fail(error, targetPath, std::strerror(errno));
+        directory = std::move(next);
         Descriptor targetEntry(
-            ::openat(directory.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (targetEntry.fd < 0 && errno != ENOENT)
+            ::openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (targetEntry.get() < 0 && errno != ENOENT)
             return fail(error, targetPath, std::strerror(errno));
-        std::swap(entry.fd, targetEntry.fd);
-        if (entry.fd >= 0 && ::fstat(entry.fd, &info) != 0)
+        entry = std::move(targetEntry);
+        if (entry.get() >= 0 && ::fstat(entry.get(), &info) != 0)
             return fail(error, targetPath, std::strerror(errno));
-        if (entry.fd >= 0 && S_ISLNK(info.st_mode)) {
+        if (entry.get() >= 0 && S_ISLNK(info.st_mode)) {
             return fail(error, path,
                         "links to " + targetPath + ", itself a link; name the file itself");
         }
     }
-    if (entry.fd >= 0) {
+    if (entry.get() >= 0) {
         // Replacing a device or a FIFO with a help file would break what uses it.
         if (!S_ISREG(info.st_mode)) return fail(error, shown, "not a regular file");
         // The rename would put the help file in the source's place.
@@ -143,7 +133,7 @@ bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat
     }
 
     std::string temporary;
-    const int fd = createTemporary(directory.fd, name, temporary);
+    const int fd = createTemporary(directory.get(), name, temporary);
     if (fd < 0) return fail(error, path, std::strerror(errno));
     bool ok = writeAll(fd, bytes);
     int saved = errno;
@@ -151,12 +141,12 @@ bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat
         ok = false;
         saved = errno;
     }
-    if (ok && ::renameat(directory.fd, temporary.c_str(), directory.fd, name.c_str()) != 0) {
+    if (ok && ::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) != 0) {
         ok = false;
         saved = errno;
     }
     if (!ok) {
-        ::unlinkat(directory.fd, temporary.c_str(), 0);
+        ::unlinkat(directory.get(), temporary.c_str(), 0);
         return fail(error, path, std::strerror(saved));
     }
     return true;
