@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "base/printable.h"
 #include "config/fileparts.h"
 
@@ -103,8 +104,7 @@ Descriptor openLinkDirectory(int from, const std::string& text, const std::strin
 }  // namespace
 
 std::string inDir(const std::string& dir, const std::string& name) {
-    if (dir == ".") return name;
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
+    return dir == "." ? name : pathIn(dir, name);
 }
 
 bool findTarget(Target& target, std::string& reason) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/path.h"
 #include "base/printable.h"
 #include "config/config.h"
 #include "config/fileparts.h"
@@ -60,9 +61,7 @@ const std::string& configFileError() {
 
 std::string configWriteSummary(std::string_view directory) {
     const auto named = [directory](const std::string& name) {
-        if (directory.empty() || name.empty() || name.front() == '/') return name;
-        const std::string dir = printableText(directory);
-        return dir.back() == '/' ? dir + name : dir + "/" + name;
+        return name.empty() ? name : pathIn(printableText(directory), name);
     };
     // Short enough for one line of 80 columns with the program's name.
     std::string line = "wrote " + named(lastWrite.shownName);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/path.h"
 #include "base/printable.h"
 #include "editor/cli_shared.h"
 #include "toolkit/cp437.h"
@@ -38,9 +39,7 @@ int enterDirectories(const std::vector<std::string>& directories, std::string& e
                 programMessage("cannot use directory " + said(dir) + ": " + std::strerror(errno));
             return 2;
         }
-        typedDirectory = typedDirectory.empty() || dir.front() == '/' ? dir
-                         : typedDirectory.back() == '/'               ? typedDirectory + dir
-                                                                      : typedDirectory + "/" + dir;
+        typedDirectory = pathIn(typedDirectory, dir);
         char* here = getcwd(nullptr, 0);
         givenDirectory = here != nullptr ? here : "";
         std::free(here);
@@ -85,9 +84,7 @@ std::string fileErrorFromDirectory(std::string text) {
 namespace cli {
 
 std::string shownFile() {
-    if (typedDirectory.empty()) return "qlconfig";
-    const std::string dir = printableText(typedDirectory);
-    return dir.back() == '/' ? dir + "qlconfig" : dir + "/qlconfig";
+    return pathIn(printableText(typedDirectory), "qlconfig");
 }
 
 std::string fileError(std::string text) {
