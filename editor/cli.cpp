@@ -120,25 +120,25 @@ void padAll(HostConfig& config) {
     for (const Setting& s : settings()) padToWidth(s, config);
 }
 
-Loaded load(Output& o, std::string_view whenMissing, std::string* fileText) {
+ReadStatus load(Output& o, std::string_view whenMissing, std::string* fileText) {
     resetHostConfig();
-    Loaded loaded = Loaded::File;
     std::string text;
     const ReadResult read = readConfigText(text);
-    if (read.status == ReadStatus::Read) {
-        parseConfigText(text, hostConfig);
-        if (fileText != nullptr) *fileText = std::move(text);
-    } else {
-        if (read.status == ReadStatus::Failed) {
+    switch (read.status) {
+        case ReadStatus::Failed:
             o.fail(1, fileError(read.error));
-            return Loaded::Failed;
-        }
-        setDefaultModemInit();
-        o.err += programMessage(shownFile() + " does not exist; " + std::string(whenMissing));
-        loaded = Loaded::Missing;
+            return read.status;
+        case ReadStatus::Read:
+            parseConfigText(text, hostConfig);
+            if (fileText != nullptr) *fileText = std::move(text);
+            break;
+        case ReadStatus::Missing:
+            setDefaultModemInit();
+            o.err += programMessage(shownFile() + " does not exist; " + std::string(whenMissing));
+            break;
     }
     padAll(hostConfig);
-    return loaded;
+    return read.status;
 }
 
 int readGivenFile(const std::string& name, bool regularOnly, std::size_t limit, std::string& text,

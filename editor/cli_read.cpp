@@ -10,8 +10,8 @@ namespace {
 
 // What is shown of an unsound file is what the editor would read from it,
 // defaults for lines it lacks included: a script must not take it for sound.
-void noteUnsound(Output& o, Loaded loaded, std::string_view text) {
-    if (loaded != Loaded::File) return;
+void noteUnsound(Output& o, ReadStatus loaded, std::string_view text) {
+    if (loaded != ReadStatus::Read) return;
     const std::size_t problems = checkConfigText(text).size();
     if (problems == 0) return;
     o.err += programMessage(shownFile() + " is not sound (" + std::to_string(problems) +
@@ -23,9 +23,9 @@ void noteUnsound(Output& o, Loaded loaded, std::string_view text) {
 
 int show(Output& o, const Command& c) {
     std::string fileText;
-    const Loaded loaded =
+    const ReadStatus loaded =
         load(o, "these are the built-in defaults of a new configuration", &fileText);
-    if (loaded == Loaded::Failed) return 1;
+    if (loaded == ReadStatus::Failed) return 1;
     noteUnsound(o, loaded, fileText);
     if (c.json) {
         std::string text = "{";
@@ -43,8 +43,8 @@ int show(Output& o, const Command& c) {
 
 int get(Output& o, const Command& c) {
     std::string text;
-    const Loaded loaded = load(o, "this is the built-in default of a new configuration", &text);
-    if (loaded == Loaded::Failed) return 1;
+    const ReadStatus loaded = load(o, "this is the built-in default of a new configuration", &text);
+    if (loaded == ReadStatus::Failed) return 1;
     noteUnsound(o, loaded, text);
     o.out += shown(*findSetting(c.operands[0]), hostConfig, true) + "\n";
     return 0;

@@ -93,9 +93,9 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
         if (!lock->ok()) return o.fail(1, fileError() + " (nothing changed)");
     }
     std::string oldText;
-    const Loaded loaded =
+    const ReadStatus loaded =
         load(o, "starting from the built-in defaults of a new configuration", &oldText);
-    if (loaded == Loaded::Failed) return 1;
+    if (loaded == ReadStatus::Failed) return 1;
     const HostConfig before = hostConfig;
     HostConfig after = before;
 
@@ -104,7 +104,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     // filling in what a damaged file lacks would write guesses as settings.
     // A derived line (the callback flag) is made again by every write, and
     // bytes the host reads as the writer would write them are mended by it.
-    if (loaded == Loaded::File) {
+    if (loaded == ReadStatus::Read) {
         for (const ConfigProblem& p : checkConfigText(oldText)) {
             bool rewritten = lineIsDerived(p.line) || p.mendedByWriting;
             for (const Assignment& a : assignments)
@@ -161,7 +161,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     for (const Assignment& a : assignments)
         lineRewritten = lineRewritten || rawLine(oldText, lineOfSetting(*a.setting)) !=
                                              rawLine(text, lineOfSetting(*a.setting));
-    const bool changed = loaded == Loaded::Missing ||
+    const bool changed = loaded == ReadStatus::Missing ||
                          (text != oldText && (lineRewritten || text != configFileText(before)));
     // The changes as --show will see them in the new file: the file holds no
     // address and IRQ for COM1 and COM2 and no count after R, and the writer
@@ -190,8 +190,8 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     }
     if (json) {
         o.out += std::string("{\"changed\": ") + (changed ? "true" : "false");
-        if (loaded == Loaded::Missing) o.out += ", \"created\": true";
-        if (changed && !dryRun && loaded == Loaded::File)
+        if (loaded == ReadStatus::Missing) o.out += ", \"created\": true";
+        if (changed && !dryRun && loaded == ReadStatus::Read)
             o.out += ", \"backup\": " + jsonString(backupShown());
         o.out += ", \"changes\": {" + listed + "}}\n";
     } else if (!changed) {
@@ -199,7 +199,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     } else {
         const std::string done = dryRun ? " would be " : " ";
         o.out += !listed.empty() ? listed
-                 : loaded == Loaded::Missing
+                 : loaded == ReadStatus::Missing
                      ? shownFile() + done + "created with the built-in defaults\n"
                      : shownFile() + done + "rewritten\n";
     }

@@ -41,10 +41,10 @@ std::string jsonString(std::string_view text);
 // the form would show them.
 void padAll(HostConfig& config);
 
-enum class Loaded { File, Missing, Failed };
 // qlconfig into hostConfig (its bytes into fileText), or the defaults of a
-// new configuration when there is none, with whenMissing on err.
-Loaded load(Output& o, std::string_view whenMissing, std::string* fileText = nullptr);
+// new configuration when there is none, with whenMissing on err; a failure
+// is told on err.
+ReadStatus load(Output& o, std::string_view whenMissing, std::string* fileText = nullptr);
 
 // A file named on the command line ("-" standard input), up to limit + 1
 // bytes. 0 read, 1 no such file, 2 cannot be read (reason says why). With
