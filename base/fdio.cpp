@@ -20,14 +20,36 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+bool readAll(int fd, std::string& text, std::size_t limit) {
+    char chunk[8192];
+    while (text.size() <= limit) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
 int openRegularFile(const char* path, bool followLinks, struct stat* info) {
+    return openRegularFileAt(AT_FDCWD, path, followLinks, info);
+}
+
+int openRegularFileAt(int dir, const char* name, bool followLinks, struct stat* info) {
     struct stat named {};
-    if ((followLinks ? stat(path, &named) : lstat(path, &named)) == 0 && !S_ISREG(named.st_mode)) {
+    if (fstatat(dir, name, &named, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(named.st_mode)) {
         errno = S_ISDIR(named.st_mode) ? EISDIR : 0;
         return -2;
     }
-    const int fd =
-        open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    const int fd = openat(
+        dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    // A link put in its place after the look: no regular file either.
+    if (fd < 0 && !followLinks && errno == ELOOP) {
+        errno = 0;
+        return -2;
+    }
     if (fd < 0) return -1;
     struct stat opened {};
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {

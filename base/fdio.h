@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +32,10 @@ class Descriptor {
 // with errno set when write() fails or writes nothing.
 bool writeAll(int fd, std::string_view bytes);
 
+// Appends what fd gives until its end, or until text holds more than limit
+// bytes; false with errno set when read() fails.
+bool readAll(int fd, std::string& text, std::size_t limit);
+
 // Opens a regular file for reading without ever blocking: anything else (a
 // FIFO, a device, a directory) is refused before it is opened, since opening
 // one can block or act. Returns the descriptor; -2 when the path names no
@@ -37,3 +43,5 @@ bool writeAll(int fd, std::string_view bytes);
 // open() fails. Without followLinks a symlink counts as no regular file.
 // info, when given, receives the open file's status.
 int openRegularFile(const char* path, bool followLinks, struct stat* info = nullptr);
+// The same for name in the directory dir (AT_FDCWD: the current one).
+int openRegularFileAt(int dir, const char* name, bool followLinks, struct stat* info = nullptr);

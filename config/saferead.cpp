@@ -13,36 +13,9 @@
 
 namespace configfile {
 
-namespace {
-
-// Opens a regular file in dir for reading without ever blocking: anything
-// else is refused before it is opened (-2, errno EISDIR for a directory,
-// else 0); -1 with errno when it cannot be opened.
-int openRegularAt(int dir, const char* name, struct stat* info) {
-    struct stat named {};
-    if (fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(named.st_mode)) {
-        errno = S_ISDIR(named.st_mode) ? EISDIR : 0;
-        return -2;
-    }
-    const int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ELOOP) return -1;
-        errno = 0;
-        return -2;
-    }
-    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
-        errno = S_ISDIR(info->st_mode) ? EISDIR : 0;
-        close(fd);
-        return -2;
-    }
-    return fd;
-}
-
-}  // namespace
-
 ReadStatus readTarget(const Target& target, OldFile& file, std::string& reason) {
     file.bytes.clear();
-    const int fd = openRegularAt(target.dir.get(), target.name.c_str(), &file.info);
+    const int fd = openRegularFileAt(target.dir.get(), target.name.c_str(), false, &file.info);
     if (fd == -2) {
         reason = errno == EISDIR ? std::strerror(EISDIR) : "not a regular file";
         return ReadStatus::Failed;
@@ -53,16 +26,9 @@ ReadStatus readTarget(const Target& target, OldFile& file, std::string& reason) 
         return ReadStatus::Failed;
     }
     file.fd = Descriptor(fd);
-    char chunk[8192];
-    while (file.bytes.size() <= sizeLimit) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            reason = std::strerror(errno);
-            return ReadStatus::Failed;
-        }
-        if (got == 0) break;
-        file.bytes.append(chunk, static_cast<std::size_t>(got));
+    if (!readAll(fd, file.bytes, sizeLimit)) {
+        reason = std::strerror(errno);
+        return ReadStatus::Failed;
     }
     return ReadStatus::Read;
 }

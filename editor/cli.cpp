@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fdio.h"
 #include "base/path.h"
 #include "base/printable.h"
 #include "editor/cli_shared.h"
@@ -141,37 +142,25 @@ ReadStatus load(Output& o, std::string_view whenMissing, std::string* fileText) 
     return read.status;
 }
 
-int readGivenFile(const std::string& name, bool regularOnly, std::size_t limit, std::string& text,
-                  std::string& reason) {
+ReadResult readGivenFile(const std::string& name, bool regularOnly, std::size_t limit,
+                         std::string& text) {
+    const auto failed = [](const char* reason) { return ReadResult{ReadStatus::Failed, reason}; };
     const bool standardInput = name == "-";
-    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0);
-    const int fd = standardInput ? 0 : open(name.c_str(), flags);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return errno == ENOENT ? 1 : 2;
+    const Descriptor opened(standardInput ? -1
+                            : regularOnly ? openRegularFile(name.c_str(), true)
+                                          : open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (opened.get() == -2)
+        return failed(errno == EISDIR ? std::strerror(EISDIR) : "not a regular file");
+    if (!standardInput && !opened.ok()) {
+        if (errno == ENOENT) return {ReadStatus::Missing, std::strerror(errno)};
+        return failed(std::strerror(errno));
     }
+    const int fd = standardInput ? 0 : opened.get();
     struct stat info {};
-    int result = 0;
-    if (fstat(fd, &info) != 0) {
-        reason = std::strerror(errno);
-        result = 2;
-    } else if (S_ISDIR(info.st_mode) || (regularOnly && !S_ISREG(info.st_mode))) {
-        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        result = 2;
-    }
-    char chunk[8192];
-    while (result == 0 && text.size() <= limit) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            reason = std::strerror(errno);
-            result = 2;
-        }
-        if (got <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    if (!standardInput) close(fd);
-    return result;
+    if (fstat(fd, &info) != 0) return failed(std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return failed(std::strerror(EISDIR));
+    if (regularOnly && !S_ISREG(info.st_mode)) return failed("not a regular file");
+    return readAll(fd, text, limit) ? ReadResult{} : failed(std::strerror(errno));
 }
 
 }  // namespace cli

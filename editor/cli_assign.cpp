@@ -18,9 +18,10 @@ constexpr std::size_t maxSetFromBytes = 64 * 1024;
 // the password given without its name.
 int takeSetFrom(Output& o, const std::string& name, std::vector<std::string>& operands) {
     const std::string shownName = name == "-" ? "standard input" : printableText(name);
-    std::string text, reason;
-    if (readGivenFile(name, false, maxSetFromBytes, text, reason) != 0)
-        return o.usage("cannot read " + shownName + ": " + reason);
+    std::string text;
+    if (const ReadResult read = readGivenFile(name, false, maxSetFromBytes, text);
+        read.status != ReadStatus::Read)
+        return o.usage("cannot read " + shownName + ": " + read.error);
     if (text.size() > maxSetFromBytes)
         return o.usage(shownName + " is over 64 KiB; it holds one NAME=VALUE a line");
     std::size_t start = 0;

@@ -58,11 +58,10 @@ int check(Output& o, const Command& c) {
     if (named) {
         // As much as the reader of qlconfig takes.
         constexpr std::size_t readerTakes = 64 * 1024;
-        std::string reason;
-        if (const int read = readGivenFile(c.operands[0], true, readerTakes, text, reason);
-            read != 0) {
-            if (read == 1) return o.fail(1, file + ": does not exist");
-            return o.fail(1, "cannot read " + file + ": " + reason);
+        if (const ReadResult read = readGivenFile(c.operands[0], true, readerTakes, text);
+            read.status != ReadStatus::Read) {
+            if (read.status == ReadStatus::Missing) return o.fail(1, file + ": does not exist");
+            return o.fail(1, "cannot read " + file + ": " + read.error);
         }
         if (text.size() > readerTakes) text.resize(readerTakes);
     } else if (const ReadResult read = readConfigText(text); read.status != ReadStatus::Read) {

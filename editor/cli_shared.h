@@ -47,10 +47,10 @@ void padAll(HostConfig& config);
 ReadStatus load(Output& o, std::string_view whenMissing, std::string* fileText = nullptr);
 
 // A file named on the command line ("-" standard input), up to limit + 1
-// bytes. 0 read, 1 no such file, 2 cannot be read (reason says why). With
-// regularOnly anything but a regular file is refused before a byte is read.
-int readGivenFile(const std::string& name, bool regularOnly, std::size_t limit, std::string& text,
-                  std::string& reason);
+// bytes; the error is the reason alone. With regularOnly anything but a
+// regular file is refused before it is opened.
+ReadResult readGivenFile(const std::string& name, bool regularOnly, std::size_t limit,
+                         std::string& text);
 
 int show(Output& o, const Command& c);
 int get(Output& o, const Command& c);

@@ -49,29 +49,22 @@ int createTemporary(int directory, const std::string& name, std::string& tempora
 }  // namespace
 
 bool readHelpSource(const char* path, std::string& text, struct stat& source, std::string& error) {
+    const std::string tooLarge =
+        "larger than a help file can index (" + std::to_string(INT32_MAX) + " bytes)";
     const Descriptor fd(openRegularFile(path, true, &source));
     if (fd.get() == -2) return fail(error, path, "not a regular file");
     if (fd.get() < 0) return fail(error, path, std::strerror(errno));
     if (source.st_size > INT32_MAX) {
-        return fail(error, path,
-                    "larger than a help file can index (" + std::to_string(INT32_MAX) + " bytes)");
+        return fail(error, path, tooLarge);
     }
     text.clear();
     text.reserve(static_cast<std::size_t>(source.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(error, path, std::strerror(errno));
-        // A file that grows while it is read is held to the same limit.
-        if (text.size() + static_cast<std::size_t>(n) > INT32_MAX) {
-            return fail(
-                error, path,
-                "larger than a help file can index (" + std::to_string(INT32_MAX) + " bytes)");
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
+    if (!readAll(fd.get(), text, INT32_MAX)) return fail(error, path, std::strerror(errno));
+    // A file that grows while it is read is held to the same limit.
+    if (text.size() > INT32_MAX) {
+        return fail(error, path, tooLarge);
     }
+    return true;
 }
 
 bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat& source,
