@@ -44,9 +44,10 @@ constexpr Option table[] = {
      &Command::screenReader,
      "for a screen reader or braille display: the cursor\n"
      "shown on what has the focus, no line drawing, no shadows (also\n"
-     "with QUENLOR_SCREEN_READER=1; --no-screen-reader turns it off)"},
+     "with QUENLOR_SCREEN_READER=1; --no-screen-reader turns it off)",
+     &Command::noScreenReader},
     {"--no-screen-reader", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor),
-     &Command::noScreenReader, ""},
+     &Command::noScreenReader, "", &Command::screenReader},
     {"--help", "", "", "", Place::Alone, K::Help, 0, nullptr, ""},
     {"--version", "", "", "", Place::Alone, K::Version, 0, nullptr, ""},
 };
@@ -251,10 +252,8 @@ Command parseCommandLine(const std::vector<const char*>& args) {
     if (c.kind != K::Usage) c = parseWords(words, from, args);
     c.directories = std::move(directories);
     for (const Option* o : anywhere) {
-        // Of --screen-reader and --no-screen-reader the last one counts.
-        if (o->flag == &Command::screenReader) c.noScreenReader = false;
-        if (o->flag == &Command::noScreenReader) c.screenReader = false;
         c.*(o->flag) = true;
+        if (o->undoes != nullptr) c.*(o->undoes) = false;
     }
     return c;
 }

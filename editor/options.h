@@ -46,6 +46,8 @@ struct Option {
     // Its entry in --help: lines after the first are indented as the
     // first; empty when its mode's entry describes it.
     std::string_view help;
+    // What it turns off again: of two such options the last one counts.
+    bool Command::*undoes = nullptr;
 };
 
 // Every option, in the order of the messages that list them.
