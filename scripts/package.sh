@@ -82,7 +82,8 @@ Description: full-screen configuration editor of the Quenlor host
  .
  It also shows, checks and changes the settings from the command line,
  for scripts and for many hosts at once. The package holds the help
- compiler, quenlor-helpc, too.
+ compiler, quenlor-helpc, too, and the Ansible collection quenlor.config
+ (modules qlconfig and qlconfig_info) on Ansible's default collection path.
 END
 (cd "$root" && find usr -type f -exec md5sum {} + | sort -k2) >"$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"

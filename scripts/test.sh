@@ -10,9 +10,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/deps.sh"
 # What the end-to-end stories use: tmux, script(1), setpriv, man,
-# ansible-playbook and ansible-lint, pytest for the Ansible modules, and for
-# the package dpkg-dev and lintian; clang-format for the format check.
-need_packages libgtest-dev tmux bsdutils util-linux man-db ansible-core ansible-lint python3-pytest dpkg-dev lintian clang-format
+# ansible-playbook and ansible-lint, pytest for the Ansible modules and
+# voluptuous for their validate-modules, and for the package dpkg-dev and
+# lintian; clang-format for the format check.
+need_packages libgtest-dev tmux bsdutils util-linux man-db ansible-core ansible-lint python3-pytest python3-voluptuous dpkg-dev lintian clang-format
 jobs=$(nproc)
 
 cmake -S "$top" -B "$top/build" -DQUENLOR_TESTS=ON

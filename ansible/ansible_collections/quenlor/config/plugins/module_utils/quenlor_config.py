@@ -1,4 +1,7 @@
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The quenlor-config authors
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
+
 # Running quenlor-config on the managed host, for the modules of this
 # collection. Every rule about the settings stays in the program: this code
 # only passes values in, reads its JSON back and words the results.

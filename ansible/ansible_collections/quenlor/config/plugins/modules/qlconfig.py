@@ -1,4 +1,6 @@
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The quenlor-config authors
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
 
 from __future__ import absolute_import, division, print_function
 
@@ -22,7 +24,7 @@ description:
   - The previous file is kept as C(qlconfig.bak) by the program itself.
 version_added: "1.0.0"
 author:
-  - quenlor-config maintainers
+  - quenlor-config maintainers (!UNKNOWN)
 extends_documentation_fragment:
   - quenlor.config.quenlor
 options:
@@ -68,6 +70,8 @@ attributes:
     description: Shows the settings before and after, as C(name = value)
       lines, the password masked unless I(reveal_password_in_diff).
   platform:
+    support: full
+    description: Runs on POSIX hosts, where C(quenlor-config) runs.
     platforms: posix
 notes:
   - Two runs on one host directory at once, or one while the editor saves,

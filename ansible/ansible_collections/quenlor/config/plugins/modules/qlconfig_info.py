@@ -1,4 +1,6 @@
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The quenlor-config authors
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
 
 from __future__ import absolute_import, division, print_function
 
@@ -16,7 +18,7 @@ description:
     configuration, with I(exists) false.
 version_added: "1.0.0"
 author:
-  - quenlor-config maintainers
+  - quenlor-config maintainers (!UNKNOWN)
 extends_documentation_fragment:
   - quenlor.config.quenlor
 options:
@@ -34,7 +36,10 @@ attributes:
     description: It changes nothing, so it runs in check mode as always.
   diff_mode:
     support: none
+    description: It changes nothing, so there is no diff to show.
   platform:
+    support: full
+    description: Runs on POSIX hosts, where C(quenlor-config) runs.
     platforms: posix
 seealso:
   - module: quenlor.config.qlconfig

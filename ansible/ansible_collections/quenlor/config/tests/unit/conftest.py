@@ -1,7 +1,16 @@
+# -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The quenlor-config authors
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
+
 # The modules run in this process as Ansible runs them on a host: arguments
 # in, one JSON result on standard output, then exit. quenlor-config is the
 # real program (QUENLOR_BIN, or the one on the PATH); only the faults that
 # cannot be made happen are a fake script.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
 
 import json
 import os
