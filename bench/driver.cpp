@@ -95,11 +95,15 @@ class PtySession {
     }
 
     // Starts the program on a fresh terminal of 80 x 25; false with why.
-    // bitsPerSecond, when not 0, is the line's speed: the terminal says so
-    // and collect() reads no faster, as a serial line would carry it.
+    // bitsPerSecond, when not 0, is the line's speed: collect() reads no
+    // faster, as a serial line would carry it, and the terminal says so,
+    // unless reportedBits says another (38400, as over ssh or a terminal
+    // server).
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& dir, std::string& why, unsigned bitsPerSecond = 0) {
+               const std::string& dir, std::string& why, unsigned bitsPerSecond = 0,
+               unsigned reportedBits = 0) {
         bytesPerMs_ = bitsPerSecond / 10000.0;
+        if (reportedBits == 0) reportedBits = bitsPerSecond;
         int execPipe[2];
         if (pipe2(execPipe, O_CLOEXEC) != 0) {
             why = std::strerror(errno);
@@ -124,7 +128,7 @@ class PtySession {
         if (pid == 0) {
             close(execPipe[0]);
             ExecReport report;
-            if (const speed_t speed = speedCode(bitsPerSecond); speed != 0) {
+            if (const speed_t speed = speedCode(reportedBits); speed != 0) {
                 termios modes{};
                 tcgetattr(STDIN_FILENO, &modes);
                 cfsetispeed(&modes, speed);
@@ -239,8 +243,23 @@ class PtySession {
         if (n > 0) {
             if (bytesPerMs_ > 0) lineMs_ += static_cast<double>(n) / bytesPerMs_;
             at = bytesPerMs_ > 0 ? lineMs_ : nowMs();
+            answerStatus(std::string_view(buffer, static_cast<std::size_t>(n)));
         }
         return n;
+    }
+
+    // A terminal answers a device status report (CSI 5 n) once it has
+    // shown everything before it: here, once the line has carried it.
+    void answerStatus(std::string_view bytes) {
+        constexpr std::string_view query = "\x1b[5n";
+        const std::string seen = statusTail_ + std::string(bytes);
+        std::size_t from = 0;
+        for (std::size_t at; (at = seen.find(query, from)) != std::string::npos;
+             from = at + query.size())
+            writeAll(master_, "\x1b[0n");
+        // What may begin a query the read cut off, never one answered.
+        const std::size_t keep = std::min(seen.size() - from, query.size() - 1);
+        statusTail_ = seen.substr(seen.size() - keep);
     }
 
     // When the last byte pump() read had come.
@@ -329,8 +348,9 @@ class PtySession {
     double execMs_ = 0;
     bool applicationCursor_ = false;
     std::string tail_;
-    double bytesPerMs_ = 0;  // the line's speed; 0 reads as fast as it comes
-    double lineMs_ = 0;      // when the line has carried what was read
+    std::string statusTail_;  // the end of what was read: a query cut in two
+    double bytesPerMs_ = 0;   // the line's speed; 0 reads as fast as it comes
+    double lineMs_ = 0;       // when the line has carried what was read
     double lastByteMs_ = 0;
 };
 
@@ -421,7 +441,7 @@ struct Options {
     std::string editorShared;  // the editor linked to the shared C++ runtime
     int runs = 21;
     int quietMs = 100;
-    unsigned baud = 9600;  // the slow link's speed; 0 leaves it out
+    std::vector<unsigned> bauds = {9600};  // the slow link's speeds; none leaves it out
     int slowRuns = 3;
     bool warmup = true;
 };
@@ -751,24 +771,32 @@ void printTargets(const Subject& editor, const Subject& floor, const Subject* di
                 rss.median <= 1.15 * floorRss.median);
 }
 
-// The slow link: the terminal reports a serial line's speed and the driver
-// reads it no faster. The first screen, then a held key (Down and Up in
-// turn, 20 presses 30 ms apart, as auto-repeat sends them): its bytes, and
-// how long the screen goes on moving after the last press.
+// The slow link: the driver reads the terminal no faster than a serial line
+// of that speed, and the terminal says that speed, or 38400 as a
+// pseudo-terminal behind ssh or a terminal server does. The first screen,
+// then a held key (Down and Up in turn, 20 presses 30 ms apart, as
+// auto-repeat sends them): its bytes, and how long the screen goes on
+// moving after the last press.
 struct SlowFigures {
     std::vector<double> firstMs, heldBytes, heldTailMs;
     int failures = 0;
 };
 
-void runSlow(const Options& o, const Subject& s, bool intoList, const std::vector<std::string>& env,
-             const std::string& dir, SlowFigures& f) {
+// The two ways a slow line may present itself.
+constexpr unsigned speedNotReported = 38400;
+struct SlowRun {
+    SlowFigures reported, notReported;
+};
+
+void runSlow(unsigned baud, unsigned reportedBits, const Subject& s, bool intoList,
+             const std::vector<std::string>& env, const std::string& dir, SlowFigures& f) {
     PtySession session;
     std::string why;
-    if (!session.start(s.argv, env, dir, why, o.baud)) {
+    if (!session.start(s.argv, env, dir, why, baud, reportedBits)) {
         ++f.failures;
         return;
     }
-    const Answer first = session.collect(session.execMs(), settleMs, 20000);
+    const Answer first = session.collect(session.execMs(), settleMs, 60000);
     if (visibleText(first.bytes).find("Quenlor Configuration") == std::string::npos) {
         ++f.failures;
         return;
@@ -795,37 +823,54 @@ void runSlow(const Options& o, const Subject& s, bool intoList, const std::vecto
     f.heldTailMs.push_back(std::max(0.0, lastByte - lastKey));
 }
 
-void printSlow(const Options& o, const std::vector<Subject>& subjects,
-               const std::vector<SlowFigures>& slow) {
+void printSlow(const Options& o, unsigned baud, const std::vector<Subject>& subjects,
+               const std::vector<SlowRun>& slow) {
     std::printf(
-        "\nSlow link: the terminal says %u bit/s and is read no faster (%d runs; medians):\n"
-        "a held key is Down and Up in turn, 20 presses 30 ms apart (dialog: between fields)\n\n",
-        o.baud, o.slowRuns);
-    constexpr std::size_t labelWidth = 31, columnWidth = 20;
+        "\nSlow link: %u bit/s, read no faster; the terminal says %u bit/s, or %u where the\n"
+        "speed is not reported (%d runs; medians). A held key is Down and Up in turn,\n"
+        "20 presses 30 ms apart (dialog: between fields)\n\n",
+        baud, baud, speedNotReported, o.slowRuns);
+    constexpr std::size_t labelWidth = 44, columnWidth = 20;
     std::string heading = pad("", labelWidth);
     for (std::size_t i = 0; i < slow.size(); ++i) heading += pad(subjects[i].name, columnWidth);
     while (!heading.empty() && heading.back() == ' ') heading.pop_back();
     std::printf("%s\n", heading.c_str());
     const struct {
         const char* label;
+        SlowFigures SlowRun::*run;
         std::vector<double> SlowFigures::*values;
         bool integer;
     } lines[] = {
-        {"first screen, ms", &SlowFigures::firstMs, false},
-        {"held key, bytes", &SlowFigures::heldBytes, true},
-        {"held key, ms after the last", &SlowFigures::heldTailMs, false},
+        {"first screen, ms", &SlowRun::reported, &SlowFigures::firstMs, false},
+        {"held key, bytes", &SlowRun::reported, &SlowFigures::heldBytes, true},
+        {"held key, ms after the last", &SlowRun::reported, &SlowFigures::heldTailMs, false},
+        {"speed not reported: first screen, ms", &SlowRun::notReported, &SlowFigures::firstMs,
+         false},
+        {"speed not reported: held key, bytes", &SlowRun::notReported, &SlowFigures::heldBytes,
+         true},
+        {"speed not reported: held key, ms after", &SlowRun::notReported, &SlowFigures::heldTailMs,
+         false},
     };
     for (const auto& l : lines) {
         std::string line = pad(l.label, labelWidth);
-        for (const SlowFigures& f : slow)
-            line += pad(cell(summarise(f.*l.values), l.integer), columnWidth);
+        for (const SlowRun& r : slow)
+            line += pad(cell(summarise(r.*l.run.*l.values), l.integer), columnWidth);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());
     }
-    for (std::size_t i = 0; i < slow.size(); ++i)
-        if (slow[i].failures > 0)
+    const Summary reported = summarise(slow[0].reported.heldTailMs);
+    const Summary notReported = summarise(slow[0].notReported.heldTailMs);
+    if (reported.valid() && notReported.valid()) {
+        verdict("held key, speed not reported: at most 1.3 x",
+                number(notReported.median, false) + " vs " + number(reported.median, false) + " ms",
+                notReported.median <= 1.3 * reported.median);
+    }
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        const int failures = slow[i].reported.failures + slow[i].notReported.failures;
+        if (failures > 0)
             std::printf("%s: %d slow-link runs failed and are not counted\n",
-                        subjects[i].name.c_str(), slow[i].failures);
+                        subjects[i].name.c_str(), failures);
+    }
 }
 
 int usage(const char* program) {
@@ -837,8 +882,9 @@ int usage(const char* program) {
                  "Drives each program in an 80 x 25 pseudo-terminal and prints medians.\n"
                  "--dump DIR writes the output bytes of every step of the first measured run\n"
                  "to DIR/<program>-<step number>-<step>.out.\n"
-                 "--baud BITS (1200 to 19200, default 9600; 0 for none) runs the slow-link\n"
-                 "section: the terminal says that speed and is read no faster.\n"
+                 "--baud BITS[,BITS...] (1200 to 19200, default 9600; 0 for none) runs the\n"
+                 "slow-link section at each: the terminal is read no faster and says that\n"
+                 "speed, or 38400 (the speed not reported).\n"
                  "--editor-shared PATH adds the editor built without the lean link.\n",
                  program);
     return 2;
@@ -876,9 +922,17 @@ int main(int argc, char** argv) {
         } else if (a == "--quiet") {
             ok = value(n) && (o.quietMs = std::atoi(n.c_str())) > 0;
         } else if (a == "--baud") {
-            ok = value(n) &&
-                 ((o.baud = static_cast<unsigned>(std::atoi(n.c_str()))) == 0 || o.baud == 1200 ||
-                  o.baud == 2400 || o.baud == 4800 || o.baud == 9600 || o.baud == 19200);
+            ok = value(n);
+            o.bauds.clear();
+            for (std::size_t from = 0; ok && from <= n.size();) {
+                const std::size_t comma = std::min(n.find(',', from), n.size());
+                const auto bits =
+                    static_cast<unsigned>(std::atoi(n.substr(from, comma - from).c_str()));
+                ok = bits == 0 || bits == 1200 || bits == 2400 || bits == 4800 || bits == 9600 ||
+                     bits == 19200;
+                if (bits > 0) o.bauds.push_back(bits);
+                from = comma + 1;
+            }
         } else if (a == "--slow-runs") {
             ok = value(n) && (o.slowRuns = std::atoi(n.c_str())) > 0;
         } else if (a == "--no-warmup")
@@ -956,19 +1010,20 @@ int main(int argc, char** argv) {
     printTable(subjects, subjects[0], subjects[1], dialog);
     printTargets(subjects[0], subjects[1], dialog);
 
-    if (o.baud > 0) {
+    for (const unsigned baud : o.bauds) {
         // The editor, the floor and dialog; BIOS output has nothing to show here.
         const std::size_t count = dialog != nullptr ? 3 : 2;
-        std::vector<SlowFigures> slow(count);
+        std::vector<SlowRun> slow(count);
         for (int run = 0; run < o.slowRuns; ++run) {
             for (std::size_t k = 0; k < count; ++k) {
                 const std::size_t i = (k + static_cast<std::size_t>(run)) % count;
-                runSlow(o, subjects[i], i != 2, env, dir, slow[i]);
+                runSlow(baud, baud, subjects[i], i != 2, env, dir, slow[i].reported);
+                runSlow(baud, speedNotReported, subjects[i], i != 2, env, dir, slow[i].notReported);
             }
-            std::fprintf(stderr, "\rslow link: run %d of %d", run + 1, o.slowRuns);
+            std::fprintf(stderr, "\rslow link at %u: run %d of %d", baud, run + 1, o.slowRuns);
         }
         std::fprintf(stderr, "\n");
-        printSlow(o, subjects, slow);
+        printSlow(o, baud, subjects, slow);
     }
     for (const Subject& s : subjects)
         if (s.failures > 0)
