@@ -6,6 +6,7 @@
 #include <string>
 
 #include "form/form.h"
+#include "toolkit/startup.h"
 
 enum class SettingId;
 
@@ -14,8 +15,8 @@ enum class SettingId;
 // Returns 0 after writing or after Esc, 1 when the terminal cannot be used,
 // "qlconfig" cannot be read or names an unknown port, or the session's last
 // write failed; a failing window or menu ends the program through
-// toolkitExit(1).
-int runEditor(int argc, const char* const* argv);
+// toolkitExit(1). The terminal is taken as choices say.
+int runEditor(int argc, const char* const* argv, const StartupChoices& choices = {});
 
 // The CONFIG.HLP the install put in its shared data directory, found from
 // where the running program lies (bin/ to share/quenlor-config/), so that a

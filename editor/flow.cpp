@@ -158,7 +158,7 @@ void onSaveKey() {
     saveRequested = 1;
 }
 
-int runEditor(int argc, const char* const* argv) {
+int runEditor(int argc, const char* const* argv, const StartupChoices& choices) {
     const bool reEdit = firstCharIs(argc, argv, 1, 'R');
     resetConfigFileState();
 
@@ -180,7 +180,7 @@ int runEditor(int argc, const char* const* argv) {
     }
     removeStaleConfigTemporaries();
 
-    if (videoInit() != 0) return 1;
+    if (videoInit(choices) != 0) return 1;
     if (firstCharIs(argc, argv, 2, 'S')) useBiosOutput = true;
     hideCursor();
 

@@ -9,7 +9,6 @@
 #include "editor/cli.h"
 #include "editor/editor.h"
 #include "editor/options.h"
-#include "toolkit/video.h"
 
 int main(int argc, char** argv) {
     const Command command = parseCommandLine(std::vector<const char*>(argv, argv + argc));
@@ -18,11 +17,8 @@ int main(int argc, char** argv) {
     if (code == 0) {
         switch (command.kind) {
             case CommandKind::Editor:
-                if (command.noMouse) useMouse = false;
-                if (command.screenReader) screenReaderChoice = ScreenReaderChoice::On;
-                if (command.noScreenReader) screenReaderChoice = ScreenReaderChoice::Off;
                 return runEditor(static_cast<int>(command.editorArgs.size()),
-                                 command.editorArgs.data());
+                                 command.editorArgs.data(), startupChoices(command));
             case CommandKind::Help:
                 out = usageText();
                 break;

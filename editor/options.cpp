@@ -1,6 +1,9 @@
 // The table of options and the parser that works from it.
 #include "editor/options.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "base/printable.h"
 #include "config/settings.h"
 
@@ -38,19 +41,65 @@ constexpr Option table[] = {
      &Command::json, ""},
     {"--reveal", "", "", "", Place::After, K::Show, kindBit(K::Show), &Command::reveal, ""},
     {"--no-mouse", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor), &Command::noMouse,
-     "leave the terminal's mouse to the terminal (also with\n"
-     "QUENLOR_MOUSE=0 in the environment)"},
+     "leave the terminal's mouse to the terminal", nullptr, "QUENLOR_MOUSE=0"},
     {"--screen-reader", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor),
      &Command::screenReader,
      "for a screen reader or braille display: the cursor\n"
-     "shown on what has the focus, no line drawing, no shadows (also\n"
-     "with QUENLOR_SCREEN_READER=1; --no-screen-reader turns it off)",
-     &Command::noScreenReader},
+     "shown on what has the focus, no line drawing, no shadows\n"
+     "(--no-screen-reader turns it off)",
+     &Command::noScreenReader, "QUENLOR_SCREEN_READER=1"},
     {"--no-screen-reader", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor),
-     &Command::noScreenReader, "", &Command::screenReader},
+     &Command::noScreenReader, "", &Command::screenReader, "QUENLOR_SCREEN_READER=0"},
     {"--help", "", "", "", Place::Alone, K::Help, 0, nullptr, ""},
     {"--version", "", "", "", Place::Alone, K::Version, 0, nullptr, ""},
 };
+
+// A number of milliseconds as the terminal library reads ESCDELAY; anything
+// else leaves the default.
+void chooseEscapeDelay(std::string_view value, StartupChoices& c) {
+    const std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    const long ms = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && errno == 0 && *end == '\0' && ms >= 0)
+        c.escapeDelayMs = static_cast<std::uint64_t>(ms);
+}
+
+Feature feature(std::string_view value) {
+    return value == "1" ? Feature::On : value == "0" ? Feature::Off : Feature::Described;
+}
+
+constexpr Variable variableTable[] = {
+    {"TERM", "", "the terminal's type, looked up in terminfo"},
+    {"LC_ALL", "", "(or LC_CTYPE, or LANG) a UTF-8 locale shows line drawing\nas Unicode"},
+    {"LC_CTYPE", "", ""},
+    {"LANG", "", ""},
+    {"NO_COLOR", "", "set and not empty: normal, bold and reverse, no colours",
+     [](std::string_view v, StartupChoices& c) { c.monochrome = c.monochrome || !v.empty(); }},
+    {"ESCDELAY", "MS", "milliseconds after an Esc byte before it is the Esc\nkey (default 25)",
+     chooseEscapeDelay},
+    {"QUENLOR_MOUSE", "", "",
+     [](std::string_view v, StartupChoices& c) { c.mouse = c.mouse && v != "0"; }},
+    {"QUENLOR_SCREEN_READER", "", "",
+     [](std::string_view v, StartupChoices& c) { c.screenReader = v == "1"; }},
+    {"QUENLOR_SYNC", "1|0",
+     "every screen update as one synchronized update, or\n"
+     "never; unset, as terminfo's Sync says",
+     [](std::string_view v, StartupChoices& c) { c.sync = feature(v); }},
+};
+
+const Variable* findVariable(std::string_view name) {
+    for (const Variable& v : variableTable)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+// "QUENLOR_MOUSE=0" into what it chooses.
+void chooseAs(std::string_view assignment, StartupChoices& c) {
+    const std::size_t equals = assignment.find('=');
+    const Variable* v = findVariable(assignment.substr(0, equals));
+    if (v != nullptr && v->choose != nullptr) v->choose(assignment.substr(equals + 1), c);
+}
 
 const Option* findOption(std::string_view name) {
     for (const Option& o : table)
@@ -216,6 +265,22 @@ Command modeCommand(const Option& mode, const std::vector<std::string_view>& wor
 
 std::span<const Option> options() {
     return table;
+}
+
+std::span<const Variable> variables() {
+    return variableTable;
+}
+
+StartupChoices startupChoices(const Command& command) {
+    StartupChoices c;
+    for (const Variable& v : variableTable) {
+        const char* value = std::getenv(std::string(v.name).c_str());
+        if (value != nullptr && v.choose != nullptr) v.choose(value, c);
+    }
+    for (const Option& o : table)
+        if (!o.environment.empty() && o.flag != nullptr && command.*(o.flag))
+            chooseAs(o.environment, c);
+    return c;
 }
 
 std::string programMessage(std::string_view text) {

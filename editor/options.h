@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/startup.h"
+
 // The program's name, as messages and proposed commands give it.
 inline constexpr std::string_view programName = "quenlor-config";
 
@@ -48,10 +50,29 @@ struct Option {
     std::string_view help;
     // What it turns off again: of two such options the last one counts.
     bool Command::*undoes = nullptr;
+    // The variable of the environment that chooses the same, as it would be
+    // set ("QUENLOR_MOUSE=0"); the option, given, wins over the variable.
+    std::string_view environment = "";
 };
 
 // Every option, in the order of the messages that list them.
 std::span<const Option> options();
+
+// A variable of the environment read when the editor starts, by the program
+// or by the terminal library beneath it (TERM, the locale). --help and the
+// manual name these; the start-up choices are read from them.
+struct Variable {
+    std::string_view name;
+    std::string_view value;  // what it is set to, for --help ("MS", "1|0"); empty: any
+    // Its entry in --help; empty when the row before tells of it. The
+    // options choosing the same are named after it.
+    std::string_view help;
+    // What its value chooses; null when the terminal library reads it.
+    void (*choose)(std::string_view value, StartupChoices& choices) = nullptr;
+};
+
+// Every variable, in the order --help and the manual give them.
+std::span<const Variable> variables();
 
 struct Command {
     CommandKind kind = CommandKind::Editor;
@@ -69,6 +90,9 @@ struct Command {
     std::vector<const char*> editorArgs;
     std::string usageError;  // for Usage: what is wrong, without the name
 };
+
+// The editor's start-up choices: the environment's, then the command line's.
+StartupChoices startupChoices(const Command& command);
 
 // The command of the arguments (args[0] is the program). Reads no file:
 // --set's assignments and the file of --set-from are checked when it runs.

@@ -61,14 +61,39 @@ std::string optionsWith(unsigned bits) {
 
 // "  --show      every setting...": a label of up to 10 characters shares
 // its first line; the text's further lines are indented by indent.
-std::string entry(const Option& o, std::size_t indent) {
-    const std::string name = label(o);
+std::string entry(const std::string& name, std::string_view help, std::size_t indent) {
     std::string text = "  " + name;
     text +=
         name.size() <= 10 ? std::string(12 - name.size(), ' ') : "\n" + std::string(indent, ' ');
-    for (const char c : o.help)
+    for (const char c : help)
         text += c == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, c);
     return text + "\n";
+}
+
+std::string entry(const Option& o, std::size_t indent) {
+    return entry(label(o), o.help, indent);
+}
+
+// "QUENLOR_MOUSE  0: as --no-mouse": each variable with what it does, or
+// the options that choose the same.
+std::string environmentEntries() {
+    std::string text;
+    for (const Variable& v : variables()) {
+        std::string help(v.help);
+        for (const Option& o : options()) {
+            if (o.environment.size() <= v.name.size() || !o.environment.starts_with(v.name) ||
+                o.environment[v.name.size()] != '=')
+                continue;
+            help += (help.empty() ? "" : "; ") +
+                    std::string(o.environment.substr(v.name.size() + 1)) + ": as " +
+                    std::string(o.name);
+        }
+        if (help.empty()) continue;
+        text += entry(v.value.empty() ? std::string(v.name)
+                                      : std::string(v.name) + "=" + std::string(v.value),
+                      help, 14);
+    }
+    return text;
 }
 
 // The setting names as lines of at most 72 characters.
@@ -111,7 +136,9 @@ std::string usageText() {
     text += "\nWithout the screen (no terminal needed):\n";
     for (const Option& o : options())
         if (!o.help.empty() && !forEditor(o)) text += entry(o, 14);
-    return text + settingsList() + "\n" + std::string(filesAndStatus);
+    text +=
+        settingsList() + "\nThe environment, read as the editor starts (an option given wins):\n";
+    return text + environmentEntries() + "\n" + std::string(filesAndStatus);
 }
 
 std::string versionText() {

@@ -6,6 +6,7 @@
 
 #include "keys.h"
 #include "screen.h"
+#include "startup.h"
 
 enum class CursorShape { Hidden, Normal, Block };
 
@@ -30,8 +31,9 @@ class Backend {
   public:
     virtual ~Backend() = default;
 
-    // Takes the terminal; 0, or 1 after saying why on stderr.
-    virtual int start() = 0;
+    // Takes the terminal as the program chose; 0, or 1 after saying why on
+    // stderr.
+    virtual int start(const StartupChoices& choices) = 0;
     // Gives it back as it was. Safe to call twice and after a failed start.
     // A signal that was to end the program and came while nothing read keys
     // ends it here, once the terminal is back: then stop does not return.

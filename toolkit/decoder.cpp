@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -236,13 +235,7 @@ int utf8Continuations(std::uint8_t lead) {
 
 }  // namespace
 
-std::uint64_t escapeDelay(const char* escdelay, unsigned bitsPerSecond) {
-    if (escdelay != nullptr && *escdelay != '\0') {
-        char* end = nullptr;
-        errno = 0;
-        const long value = std::strtol(escdelay, &end, 10);
-        if (errno == 0 && *end == '\0' && value >= 0) return static_cast<std::uint64_t>(value);
-    }
+std::uint64_t escapeDelay(unsigned bitsPerSecond) {
     // The longest key a terminal sends here (CSI 15;5~ and the like), ten
     // bits a byte on the line.
     constexpr std::uint64_t keyBytes = 8, bitsPerByte = 10;

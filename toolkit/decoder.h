@@ -11,10 +11,9 @@
 
 #include "keys.h"
 
-// The Esc delay: ESCDELAY's milliseconds when it is a number (as the
-// terminal library reads it), else the default, stretched on a line so slow
-// (bitsPerSecond, 0 when unknown) that a whole key sequence would not fit.
-std::uint64_t escapeDelay(const char* escdelay, unsigned bitsPerSecond);
+// The default Esc delay, stretched on a line so slow (bitsPerSecond, 0 when
+// unknown) that a whole key sequence would not fit in it.
+std::uint64_t escapeDelay(unsigned bitsPerSecond);
 
 class KeyDecoder {
   public:

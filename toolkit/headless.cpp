@@ -36,7 +36,7 @@ class HeadlessBackend final : public Backend {
   public:
     explicit HeadlessBackend(bool monochrome) : monochrome_(monochrome) {}
 
-    int start() override { return 0; }
+    int start(const StartupChoices&) override { return 0; }
     void stop() override {}
     bool monochrome() const override { return monochrome_; }
     void show(const CellBuffer&, const WindowInside*) override { ++shows; }

@@ -5,7 +5,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string_view>
 
 #include "toolkit/keys.h"
@@ -18,9 +17,9 @@ std::uint64_t monotonicMs() {
 }
 
 void InputPump::learn(std::uint8_t erase, const std::vector<std::pair<std::string, KeyCode>>& keys,
-                      unsigned speed) {
+                      std::optional<std::uint64_t> escapeMs, unsigned speed) {
     decoder_ = KeyDecoder(erase);
-    decoder_.setEscapeDelay(escapeDelay(std::getenv("ESCDELAY"), speed));
+    decoder_.setEscapeDelay(escapeMs ? *escapeMs : escapeDelay(speed));
     for (const auto& [bytes, code] : keys) decoder_.addSequence(bytes, code);
 }
 

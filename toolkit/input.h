@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,9 +16,10 @@ std::uint64_t monotonicMs();
 class InputPump {
   public:
     // A decoder for a terminal whose Backspace sends erase, with its own key
-    // sequences and the Esc delay (ESCDELAY) for a line of speed bit/s.
+    // sequences and the Esc delay asked for, or the default for a line of
+    // speed bit/s.
     void learn(std::uint8_t erase, const std::vector<std::pair<std::string, KeyCode>>& keys,
-               unsigned speed);
+               std::optional<std::uint64_t> escapeMs, unsigned speed);
     KeyDecoder& decoder() { return decoder_; }
     // While set, every key read is dropped (the waiting screen's); a Ctrl-L
     // among them is remembered, for the screen to be drawn again.

@@ -26,7 +26,6 @@
 #include "toolkit/placement.h"
 #include "toolkit/terminfo.h"
 #include "toolkit/tty.h"
-#include "toolkit/video.h"
 #include "toolkit/waiting.h"
 
 namespace {
@@ -43,8 +42,9 @@ class TerminalBackend final : public Backend {
   public:
     ~TerminalBackend() override { stop(); }
 
-    int start() override {
+    int start(const StartupChoices& choices) override {
         if (started_) return 0;
+        choices_ = choices;
         if (!isatty(STDIN_FILENO)) return fail("standard input is not a terminal");
         if (!isatty(STDOUT_FILENO)) return fail("standard output is not a terminal");
         // LC_CTYPE only: the character set is all the screen needs, and the
@@ -52,7 +52,7 @@ class TerminalBackend final : public Backend {
         setlocale(LC_CTYPE, "");
         const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
         std::string why;
-        if (!terminfoLoad(STDOUT_FILENO, utf8, useMouse, profile_, why)) return fail(why);
+        if (!terminfoLoad(STDOUT_FILENO, utf8, choices_, profile_, why)) return fail(why);
         writer_ = AnsiWriter(profile_.caps);
 
         std::fflush(stdout);
@@ -218,7 +218,7 @@ class TerminalBackend final : public Backend {
     void learnKeys() {
         std::uint8_t erase = tty_.eraseChar();
         if (erase != 0x7F && erase != 0x08) erase = profile_.backspace;
-        input_.learn(erase, profile_.keys, tty_.speed());
+        input_.learn(erase, profile_.keys, choices_.escapeDelayMs, tty_.speed());
     }
 
     // What goes out first on the way out: plain attributes, the cursor
@@ -256,7 +256,7 @@ class TerminalBackend final : public Backend {
     // The terminal is too small: the waiting screen, the cursor hidden but
     // in the screen-reader mode.
     void showWaiting(bool atStart) {
-        write(waitingScreen(writer_, rows_, columns_, atStart, screenReaderMode(),
+        write(waitingScreen(writer_, rows_, columns_, atStart, choices_.screenReader,
                             profile_.caps.moveTo));
     }
 
@@ -339,6 +339,7 @@ class TerminalBackend final : public Backend {
         std::exit(1);
     }
 
+    StartupChoices choices_;
     TerminalProfile profile_;
     Tty tty_;
     AnsiWriter writer_;

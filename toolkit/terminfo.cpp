@@ -42,13 +42,8 @@ std::function<std::string(Args...)> parameterised(const char* name) {
     };
 }
 
-bool environmentSays(const char* name, const char* value) {
-    const char* set = std::getenv(name);
-    return set != nullptr && std::strcmp(set, value) == 0;
-}
-
 // The writer's view of the terminal.
-TerminalCaps capsFromTerminfo(bool utf8, bool monochrome) {
+TerminalCaps capsFromTerminfo(bool utf8, bool monochrome, Feature sync) {
     TerminalCaps caps;
     caps.sgr0 = capability("sgr0");
     caps.bold = capability("bold");
@@ -69,12 +64,12 @@ TerminalCaps capsFromTerminfo(bool utf8, bool monochrome) {
     caps.forward = parameterised<int>("cuf");
     caps.repeat = parameterised<char, int>("rep");
     caps.cursorStyle = parameterised<int>("Ss");
-    // Synchronized output where terminfo offers it, or QUENLOR_SYNC says
-    // the terminal has it (1) or not (0).
-    if (environmentSays("QUENLOR_SYNC", "1")) {
+    // Synchronized output where terminfo offers it, or where the program was
+    // told the terminal has it; never where it was told not.
+    if (sync == Feature::On) {
         caps.syncBegin = "\x1b[?2026h";
         caps.syncEnd = "\x1b[?2026l";
-    } else if (!environmentSays("QUENLOR_SYNC", "0")) {
+    } else if (sync == Feature::Described) {
         if (const auto update = parameterised<int>("Sync")) {
             caps.syncBegin = update(1);
             caps.syncEnd = update(2);
@@ -134,7 +129,7 @@ void readKeys(TerminalProfile& profile) {
 // offers that, or is an xterm-like terminal that reports the mouse.
 void readInputModes(TerminalProfile& profile, bool mouse) {
     const bool reports = hasCapability("kmous");
-    if (reports && mouse && !environmentSays("QUENLOR_MOUSE", "0")) {
+    if (reports && mouse) {
         profile.mouseOn = "\033[?1000h\033[?1006h";
         profile.mouseOff = "\033[?1006l\033[?1000l";
     }
@@ -149,7 +144,8 @@ void readInputModes(TerminalProfile& profile, bool mouse) {
 
 }  // namespace
 
-bool terminfoLoad(int fd, bool utf8, bool mouse, TerminalProfile& profile, std::string& why) {
+bool terminfoLoad(int fd, bool utf8, const StartupChoices& choices, TerminalProfile& profile,
+                  std::string& why) {
     terminfoRelease();
     const char* term = std::getenv("TERM");
     int error = 0;
@@ -164,10 +160,9 @@ bool terminfoLoad(int fd, bool utf8, bool mouse, TerminalProfile& profile, std::
         return false;
     }
     profile = TerminalProfile{};
-    const char* noColor = std::getenv("NO_COLOR");
     profile.monochrome = tigetnum("colors") < 8 || !hasCapability("setaf") ||
-                         !hasCapability("setab") || (noColor != nullptr && noColor[0] != '\0');
-    profile.caps = capsFromTerminfo(utf8, profile.monochrome);
+                         !hasCapability("setab") || choices.monochrome;
+    profile.caps = capsFromTerminfo(utf8, profile.monochrome, choices.sync);
     profile.screenOn = capability("smcup");
     profile.screenOff = capability("rmcup");
     profile.hasAcs = hasCapability("smacs");
@@ -177,7 +172,7 @@ bool terminfoLoad(int fd, bool utf8, bool mouse, TerminalProfile& profile, std::
     if (profile.shapeReset.empty() && profile.shapes) {
         if (const char* reset = tiparm(tigetstr("Ss"), 0)) profile.shapeReset = stripPadding(reset);
     }
-    readInputModes(profile, mouse);
+    readInputModes(profile, choices.mouse);
     readKeys(profile);
     profile.lines = tigetnum("lines");
     profile.columns = tigetnum("cols");

@@ -10,10 +10,11 @@
 
 #include "toolkit/ansiwriter.h"
 #include "toolkit/keys.h"
+#include "toolkit/startup.h"
 
 struct TerminalProfile {
     TerminalCaps caps;        // what the screen writer needs
-    bool monochrome = false;  // fewer than 8 colours, no setaf/setab, or NO_COLOR
+    bool monochrome = false;  // fewer than 8 colours, no setaf/setab, or chosen
     // Modes the tty turns on and undoes on every way out; empty when the
     // terminal has none.
     std::string screenOn, screenOff;  // the alternate screen (smcup, rmcup)
@@ -28,10 +29,11 @@ struct TerminalProfile {
     int lines = 0, columns = 0;  // terminfo's size, for a terminal that tells none
 };
 
-// Loads the entry of TERM for the terminal on fd and reads it, with
-// NO_COLOR, QUENLOR_MOUSE and QUENLOR_SYNC, into profile; mouse false leaves
-// reporting off (--no-mouse). False with why when there is no entry or it
-// cannot place the cursor. The entry stays loaded until terminfoRelease:
-// the writer's parameterised strings are expanded with it.
-bool terminfoLoad(int fd, bool utf8, bool mouse, TerminalProfile& profile, std::string& why);
+// Loads the entry of TERM for the terminal on fd and reads it, with the
+// program's choices (monochrome, mouse, synchronized output), into profile.
+// False with why when there is no entry or it cannot place the cursor. The
+// entry stays loaded until terminfoRelease: the writer's parameterised
+// strings are expanded with it.
+bool terminfoLoad(int fd, bool utf8, const StartupChoices& choices, TerminalProfile& profile,
+                  std::string& why);
 void terminfoRelease();

@@ -2,15 +2,12 @@
 #include "toolkit/video.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "toolkit/backend.h"
 #include "toolkit/internal.h"
 
 bool useBiosOutput = false;
-bool useMouse = true;
-ScreenReaderChoice screenReaderChoice = ScreenReaderChoice::Environment;
 
 namespace {
 std::unique_ptr<Backend> installed;
@@ -19,13 +16,6 @@ bool started = false;
 int mode = 3;
 bool screenReader = false;
 ScreenCursor cursor;
-
-bool screenReaderAsked() {
-    if (screenReaderChoice != ScreenReaderChoice::Environment)
-        return screenReaderChoice == ScreenReaderChoice::On;
-    const char* asked = std::getenv("QUENLOR_SCREEN_READER");
-    return asked != nullptr && std::strcmp(asked, "1") == 0;
-}
 
 [[noreturn]] void exitProcess(int code) {
     std::exit(code);
@@ -41,9 +31,9 @@ Backend* videoBackend() {
     return started ? active.get() : nullptr;
 }
 
-int videoInit() {
+int videoInit(const StartupChoices& choices) {
     videoEnd();
-    screenReader = screenReaderAsked();
+    screenReader = choices.screenReader;
     // A second start without a new backend reuses the one there is: a test
     // starts the headless screen, then the program under test starts video.
     if (installed) {
@@ -51,7 +41,7 @@ int videoInit() {
     } else if (!active) {
         active = makeTerminalBackend();
     }
-    if (!active || active->start() != 0) {
+    if (!active || active->start(choices) != 0) {
         if (active) active->stop();
         active.reset();
         return 1;
@@ -138,7 +128,6 @@ void toolkitExit(int code) {
 
 void videoReset() {
     useBiosOutput = false;
-    screenReaderChoice = ScreenReaderChoice::Environment;
     screenReader = false;
     cursor = ScreenCursor{};
     exitHandler = exitProcess;

@@ -3,28 +3,24 @@
 
 #include <cstdint>
 
-// Starts the screen: the installed backend (tests) or the terminal. Returns 0,
-// or 1 when the terminal cannot be used (the backend has said why on stderr).
-int videoInit();
+#include "toolkit/startup.h"
+
+// Starts the screen: the installed backend (tests) or the terminal, with the
+// program's choices for it. Returns 0, or 1 when the terminal cannot be used
+// (the backend has said why on stderr).
+int videoInit(const StartupChoices& choices = {});
 // Gives the terminal back as it was before videoInit. Safe to call twice.
 void videoEnd();
 
 // Second argument S: every cell is written through to the terminal at once.
 extern bool useBiosOutput;
-// Mouse reporting where the terminal offers it; off with --no-mouse. Read
-// when video starts, as is the environment variable QUENLOR_MOUSE (0: off).
-extern bool useMouse;
 // The screen-reader mode, for operators who read the screen through a screen
 // reader or a braille display, which follow the cursor: the cursor is always
 // shown and stands on what has the focus, line drawing is drawn as blanks and
-// windows get no shadow. --screen-reader and --no-screen-reader choose; left
-// to the environment, QUENLOR_SCREEN_READER=1 turns it on when video starts.
-enum class ScreenReaderChoice { Environment, On, Off };
-extern ScreenReaderChoice screenReaderChoice;
-// Whether the mode is on (decided by videoInit).
+// windows get no shadow. On when videoInit's choices say so.
 bool screenReaderMode();
 
-// 7 on a monochrome display (no colours, or NO_COLOR set), 3 otherwise.
+// 7 on a monochrome display (no colours, or chosen at start), 3 otherwise.
 int videoMode();
 // The monochrome mapping every attribute handed to the toolkit passes on
 // mode 7; the identity otherwise. Light grey background -> reverse (0x70),

@@ -1,8 +1,10 @@
 // quenlor-toolkit-demo: a window, a pop-up menu and a choice prompt on the
-// real terminal, through the public toolkit only. "Key names" shows what the
-// key reader makes of each key, for trying a terminal out.
+// real terminal, through the public toolkit, taken as the editor would
+// take it in this environment. "Key names" shows what the key reader makes
+// of each key, for trying a terminal out.
 #include <string>
 
+#include "editor/options.h"
 #include "toolkit/error.h"
 #include "toolkit/keys.h"
 #include "toolkit/menu.h"
@@ -57,7 +59,7 @@ void showBoxes() {
 }  // namespace
 
 int main() {
-    if (videoInit() != 0) return 1;
+    if (videoInit(startupChoices(Command{})) != 0) return 1;
     hideCursor();
     if (windowOpen(2, 5, 20, 74, BorderType::Single, titleAttr, windowAttr) == 0) toolkitExit(1);
     windowTitle(" Toolkit demo ", TitlePosition::Centre, titleAttr);

@@ -638,6 +638,67 @@ TEST_F(CommandLine, CompletionAndManualNameTheTablesOptionsAndSettings) {
         if (std::islower(w[0]) != 0 && w != "and") listed.push_back(w);
     }
     EXPECT_EQ(listed, names);
+
+    // ENVIRONMENT's entries (the line after each .TP) are the table's variables.
+    const std::size_t from = manual.find(".SH ENVIRONMENT");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = manual.substr(from, manual.find(".SH ", from + 1) - from);
+    std::set<std::string> documented, table;
+    for (std::size_t at = section.find(".TP\n"); at != std::string::npos;
+         at = section.find(".TP\n", at + 1)) {
+        const std::size_t line = at + 4;
+        std::string word;
+        for (const char c : section.substr(line, section.find('\n', line) - line + 1)) {
+            if (std::isupper(static_cast<unsigned char>(c)) != 0 || c == '_') {
+                word += c;
+            } else {
+                if (word.size() > 2) documented.insert(word);  // not .B or .BR
+                word.clear();
+            }
+        }
+    }
+    for (const Variable& v : variables()) table.emplace(v.name);
+    EXPECT_EQ(documented, table);
+}
+
+// The start-up choices: each variable as the editor reads it, and an option
+// over its variable.
+TEST_F(CommandLine, StartupChoicesComeFromTheEnvironmentAndTheOptions) {
+    for (const Variable& v : variables())
+        if (v.choose != nullptr) unsetenv(std::string(v.name).c_str());
+    struct Case {
+        const char* variable;  // null: none set
+        const char* value;
+        std::vector<const char*> args;
+        StartupChoices choices;
+    };
+    const Case cases[] = {
+        {nullptr, "", {}, {}},
+        {"QUENLOR_MOUSE", "0", {}, {.mouse = false}},
+        {"QUENLOR_MOUSE", "1", {}, {}},
+        {nullptr, "", {"--no-mouse", "R"}, {.mouse = false}},
+        {"NO_COLOR", "1", {}, {.monochrome = true}},
+        {"NO_COLOR", "", {}, {}},
+        {"QUENLOR_SYNC", "1", {}, {.sync = Feature::On}},
+        {"QUENLOR_SYNC", "0", {}, {.sync = Feature::Off}},
+        {"QUENLOR_SYNC", "yes", {}, {}},
+        {"ESCDELAY", "100", {}, {.escapeDelayMs = 100}},
+        {"ESCDELAY", "0", {}, {.escapeDelayMs = 0}},
+        {"ESCDELAY", "", {}, {}},
+        {"ESCDELAY", "abc", {}, {}},
+        {"ESCDELAY", "-5", {}, {}},
+        {"ESCDELAY", "12x", {}, {}},
+        {"QUENLOR_SCREEN_READER", "1", {}, {.screenReader = true}},
+        {"QUENLOR_SCREEN_READER", "1", {"--no-screen-reader"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "") + "=" + c.value);
+        if (c.variable != nullptr) setenv(c.variable, c.value, 1);
+        std::vector<const char*> args = {"quenlor-config"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_TRUE(startupChoices(parseCommandLine(args)) == c.choices);
+        if (c.variable != nullptr) unsetenv(c.variable);
+    }
 }
 
 }  // namespace

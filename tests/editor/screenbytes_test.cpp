@@ -64,8 +64,6 @@ TEST_F(ScreenBytes, ReEditSessionWithinItsBytes) {
 // In the screen-reader mode the cursor follows the bar, and still only what
 // changed goes out; no frame carries a line-drawing glyph (U+2500 to U+259F).
 TEST_F(ScreenBytes, ScreenReaderModeSendsOnlyWhatChanged) {
-    screenReaderChoice = ScreenReaderChoice::On;
-    ASSERT_EQ(videoInit(), 0);
     std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/CONFIG.HLP", "CONFIG.HLP");
     const std::vector<Step> steps = {
         {"the notice", {}, unmeasured},
@@ -88,7 +86,7 @@ TEST_F(ScreenBytes, ScreenReaderModeSendsOnlyWhatChanged) {
         });
     }
     keys({key::F10, key::Esc, key::Esc});
-    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_EQ(run({"N"}, {.screenReader = true}), 0);
     ASSERT_EQ(frames.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         EXPECT_LE(frames[i].size(), steps[i].most) << steps[i].what;

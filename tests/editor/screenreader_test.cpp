@@ -55,10 +55,6 @@ class ScreenReader : public EditorSession {
     // followed, the port pick-list moved three times, the port dialog, the
     // rate pick-list and the confirmation; then Esc twice to leave.
     void session(bool mode) {
-        if (mode) {
-            screenReaderChoice = ScreenReaderChoice::On;
-            ASSERT_EQ(videoInit(), 0);
-        }
         writeFile("CONFIG.HLP", helpFile());
         // Without the mode only the places where the cursor is hidden move.
         const bool m = mode;
@@ -98,7 +94,7 @@ class ScreenReader : public EditorSession {
         keys({key::F10});
         headlessCheck([] { expectFocus(4, 76, true, "confirmation"); });
         keys({key::Esc, key::Esc});
-        EXPECT_EQ(run({"N"}), 0);
+        EXPECT_EQ(run({"N"}, {.screenReader = mode}), 0);
     }
 };
 
@@ -111,8 +107,6 @@ TEST_F(ScreenReader, WithoutTheModeAHiddenCursorIsParkedOnTheFocus) {
 }
 
 TEST_F(ScreenReader, TitlesAndBorderMessagesStayWhereTheyAre) {
-    screenReaderChoice = ScreenReaderChoice::On;
-    ASSERT_EQ(videoInit(), 0);
     keys({key::Enter});
     headlessCheck([] {
         EXPECT_EQ(screenRow(1).substr(3, 8), "  [ Quen");
@@ -122,7 +116,7 @@ TEST_F(ScreenReader, TitlesAndBorderMessagesStayWhereTheyAre) {
         EXPECT_EQ(cellAttr(1, 3), 0x1F) << "the border's colour stays";
     });
     keys({key::Esc});
-    EXPECT_EQ(run({"N"}), 0);
+    EXPECT_EQ(run({"N"}, {.screenReader = true}), 0);
 }
 
 TEST_F(ScreenReader, TheCommandLineChoosesOverTheEnvironment) {
@@ -137,16 +131,16 @@ TEST_F(ScreenReader, TheCommandLineChoosesOverTheEnvironment) {
     EXPECT_TRUE(off.noScreenReader && !off.screenReader) << "the last one counts";
 
     struct Case {
-        ScreenReaderChoice choice;
+        std::vector<const char*> args;
         const char* environment;  // null: unset
         bool mode;
     } cases[] = {
-        {ScreenReaderChoice::Environment, nullptr, false},
-        {ScreenReaderChoice::Environment, "1", true},
-        {ScreenReaderChoice::Environment, "0", false},
-        {ScreenReaderChoice::Environment, "yes", false},
-        {ScreenReaderChoice::Off, "1", false},
-        {ScreenReaderChoice::On, "0", true},
+        {{}, nullptr, false},
+        {{}, "1", true},
+        {{}, "0", false},
+        {{}, "yes", false},
+        {{"--no-screen-reader"}, "1", false},
+        {{"--screen-reader"}, "0", true},
     };
     for (const Case& c : cases) {
         if (c.environment != nullptr) {
@@ -154,10 +148,11 @@ TEST_F(ScreenReader, TheCommandLineChoosesOverTheEnvironment) {
         } else {
             unsetenv("QUENLOR_SCREEN_READER");
         }
-        screenReaderChoice = c.choice;
-        ASSERT_EQ(videoInit(), 0);
-        EXPECT_EQ(screenReaderMode(), c.mode)
-            << static_cast<int>(c.choice) << " " << (c.environment ? c.environment : "unset");
+        std::vector<const char*> args = {"quenlor-config"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(startupChoices(parseCommandLine(args)).screenReader, c.mode)
+            << (c.args.empty() ? "" : c.args[0]) << " "
+            << (c.environment ? c.environment : "unset");
     }
     unsetenv("QUENLOR_SCREEN_READER");
 }

@@ -66,10 +66,10 @@ class EditorSession : public ::testing::Test {
     }
 
     // Runs the editor; an exit through toolkitExit gives its code.
-    int run(std::vector<const char*> args) {
+    int run(std::vector<const char*> args, const StartupChoices& choices = {}) {
         args.insert(args.begin(), "quenlor-config");
         try {
-            return runEditor(static_cast<int>(args.size()), args.data());
+            return runEditor(static_cast<int>(args.size()), args.data(), choices);
         } catch (const ProgramExit& e) {
             // The process would end here; release what it would leave behind.
             formCloseAllWindows();

@@ -22,7 +22,6 @@ constexpr std::string_view endMark = "<end of shapes>";
                              const std::vector<CursorShape>& shapes) {
     setenv("TERM", term, 1);
     setenv("LC_ALL", locale, 1);
-    unsetenv("NO_COLOR");
     installBackend(makeTerminalBackend());
     if (videoInit() != 0) _exit(3);
     gotoScreen(5, 10);

@@ -364,22 +364,16 @@ TEST(KeyDecoder, ClearDropsKeysAndHalfSequences) {
 
 }  // namespace
 
-// ESCDELAY as the terminal library reads it; the default stretched on a
-// line too slow for a whole key sequence in 25 ms.
-TEST(EscapeDelay, FromTheEnvironmentAndTheLineSpeed) {
+// The default Esc delay, stretched on a line too slow for a whole key
+// sequence in 25 ms.
+TEST(EscapeDelay, TheDefaultFitsTheLineSpeed) {
     struct Case {
-        const char* escdelay;
         unsigned bitsPerSecond;
         std::uint64_t ms;
     };
-    const Case cases[] = {
-        {nullptr, 38400, 25}, {"", 38400, 25},     {"100", 38400, 100}, {"0", 38400, 0},
-        {"abc", 38400, 25},   {"-5", 38400, 25},   {"12x", 38400, 25},  {nullptr, 0, 25},
-        {nullptr, 9600, 25},  {nullptr, 2400, 34}, {nullptr, 300, 267}, {"10", 300, 10},
-    };
+    const Case cases[] = {{38400, 25}, {0, 25}, {9600, 25}, {2400, 34}, {300, 267}};
     for (const Case& c : cases)
-        EXPECT_EQ(escapeDelay(c.escdelay, c.bitsPerSecond), c.ms)
-            << (c.escdelay ? c.escdelay : "(unset)") << " at " << c.bitsPerSecond;
+        EXPECT_EQ(escapeDelay(c.bitsPerSecond), c.ms) << "at " << c.bitsPerSecond;
 }
 
 // An arrow key whose bytes come 30 ms apart: Esc and two typed characters

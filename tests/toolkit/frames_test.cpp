@@ -34,7 +34,6 @@ void putState(std::uint8_t glyph) {
 [[noreturn]] void drawStates(bool keysFirst) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    unsetenv("NO_COLOR");
     if (!keysFirst) {
         termios modes{};
         tcgetattr(STDIN_FILENO, &modes);

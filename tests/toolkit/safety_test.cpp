@@ -36,7 +36,6 @@ bool termsEqual(const termios& a, const termios& b) {
 [[noreturn]] void drawHostileScreen(const char* term, const char* locale, bool bios) {
     setenv("TERM", term, 1);
     setenv("LC_ALL", locale, 1);
-    unsetenv("NO_COLOR");
     termios before{};
     tcgetattr(STDIN_FILENO, &before);
 

@@ -1,5 +1,5 @@
 // The terminal backend on a pseudo-terminal: synchronized output where the
-// terminal's description has Sync or QUENLOR_SYNC=1 says so, and none
+// terminal's description has Sync or the program says so, and none
 // elsewhere; Ctrl-L draws the whole screen again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -25,15 +25,12 @@ constexpr std::string_view begin = "\x1b[?2026h", end = "\x1b[?2026l";
 
 // In the child: two frames, each with a letter found nowhere else, and with
 // readKey a wait for a key. Exit 0, or 3 when it would not start.
-[[noreturn]] void drawFrames(const char* term, const char* terminfo, const char* sync,
-                             bool readOne) {
+[[noreturn]] void drawFrames(const char* term, const char* terminfo, Feature sync, bool readOne) {
     setenv("TERM", term, 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     if (terminfo != nullptr) setenv("TERMINFO", terminfo, 1);
-    if (sync != nullptr) setenv("QUENLOR_SYNC", sync, 1);
-    unsetenv("NO_COLOR");
     installBackend(makeTerminalBackend());
-    if (videoInit() != 0) _exit(3);
+    if (videoInit({.sync = sync}) != 0) _exit(3);
     screenPut(5, 10, 'Q', 0x07);
     delayMilliseconds(0);
     screenPut(6, 10, 'R', 0x07);
@@ -55,7 +52,8 @@ constexpr std::string_view clearScreen = "\x1b[H\x1b[2J";
 
 // The bytes up to the mark. With ctrlL the parent types Ctrl-L once the
 // second frame is out, and x once the screen has been cleared again.
-PtyRun framesOnPty(const char* term, const char* terminfo, const char* sync, bool ctrlL = false) {
+PtyRun framesOnPty(const char* term, const char* terminfo, Feature sync = Feature::Described,
+                   bool ctrlL = false) {
     int typed = ctrlL ? 0 : 2;
     PtyRun run = runOnPty([&] { drawFrames(term, terminfo, sync, ctrlL); },
                           [&](int master, const std::string& output) {
@@ -96,16 +94,18 @@ TEST(TerminalSync, EachFrameIsOneUpdateWhereTheTerminalHasSync) {
     ScratchDirectory dir{"quenlor-sync"};
     ASSERT_TRUE(dir.ok());
     if (!compileSyncEntry(dir.path().string())) GTEST_SKIP() << "tic cannot compile an entry";
-    const PtyRun run = framesOnPty("xterm-sync", dir.path().string().c_str(), nullptr);
+    const PtyRun run = framesOnPty("xterm-sync", dir.path().string().c_str());
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(count(run.output, begin), 2u);
     EXPECT_EQ(count(run.output, end), 2u);
     EXPECT_TRUE(insideAnUpdate(run.output, 'Q'));
     EXPECT_TRUE(insideAnUpdate(run.output, 'R'));
 
-    // QUENLOR_SYNC=0 turns it off, =1 on where terminfo says nothing.
-    EXPECT_EQ(count(framesOnPty("xterm-sync", dir.path().string().c_str(), "0").output, begin), 0u);
-    const PtyRun asked = framesOnPty("xterm-256color", nullptr, "1");
+    // Off when the program says so, on where terminfo says nothing.
+    EXPECT_EQ(
+        count(framesOnPty("xterm-sync", dir.path().string().c_str(), Feature::Off).output, begin),
+        0u);
+    const PtyRun asked = framesOnPty("xterm-256color", nullptr, Feature::On);
     ASSERT_EQ(asked.status, 0);
     EXPECT_TRUE(insideAnUpdate(asked.output, 'Q'));
     EXPECT_TRUE(insideAnUpdate(asked.output, 'R'));
@@ -115,14 +115,14 @@ TEST(TerminalSync, NoTerminalWithoutItGetsTheBytes) {
     for (const char* term :
          {"xterm-256color", "xterm", "screen", "tmux-256color", "vt220", "linux"}) {
         SCOPED_TRACE(term);
-        const PtyRun run = framesOnPty(term, nullptr, nullptr);
+        const PtyRun run = framesOnPty(term, nullptr);
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.output.find("2026"), std::string::npos);
     }
 }
 
 TEST(TerminalRedraw, CtrlLClearsAndDrawsEveryCellAgain) {
-    const PtyRun run = framesOnPty("xterm-256color", nullptr, nullptr, true);
+    const PtyRun run = framesOnPty("xterm-256color", nullptr, Feature::Described, true);
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(count(run.output, clearScreen), 2u) << "the clear of the start, and one more";
     const std::size_t again = run.output.rfind(clearScreen);

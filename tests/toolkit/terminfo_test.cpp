@@ -32,19 +32,17 @@ class Terminfo : public ::testing::Test {
             "tic -x -o '" + dir_.path().string() + "' '" + source + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0) GTEST_SKIP() << "tic cannot compile an entry";
         setenv("TERMINFO", dir_.path().c_str(), 1);
-        for (const char* name : {"NO_COLOR", "QUENLOR_MOUSE", "QUENLOR_SYNC"}) unsetenv(name);
     }
     void TearDown() override {
         terminfoRelease();
         unsetenv("TERMINFO");
-        for (const char* name : {"NO_COLOR", "QUENLOR_MOUSE", "QUENLOR_SYNC"}) unsetenv(name);
     }
 
-    TerminalProfile load(const char* term, bool mouse = true) {
+    TerminalProfile load(const char* term, const StartupChoices& choices = {}) {
         setenv("TERM", term, 1);
         TerminalProfile profile;
         std::string why;
-        EXPECT_TRUE(terminfoLoad(STDOUT_FILENO, true, mouse, profile, why)) << why;
+        EXPECT_TRUE(terminfoLoad(STDOUT_FILENO, true, choices, profile, why)) << why;
         return profile;
     }
 
@@ -81,19 +79,14 @@ TEST_F(Terminfo, ATerminalWithMuch) {
     EXPECT_EQ(p.backspace, 0x7F);
 }
 
-TEST_F(Terminfo, TheEnvironmentHasTheLastWord) {
-    setenv("NO_COLOR", "1", 1);
-    setenv("QUENLOR_SYNC", "0", 1);
-    setenv("QUENLOR_MOUSE", "0", 1);
-    const TerminalProfile full = load("fake-full");
+TEST_F(Terminfo, TheProgramsChoicesHaveTheLastWord) {
+    const TerminalProfile full =
+        load("fake-full", {.mouse = false, .monochrome = true, .sync = Feature::Off});
     EXPECT_TRUE(full.monochrome);
     EXPECT_TRUE(full.caps.syncBegin.empty());
     EXPECT_TRUE(full.mouseOn.empty());
     EXPECT_EQ(full.pasteOn, "\x1b[?2004h") << "bracketed paste is not the mouse";
-    unsetenv("QUENLOR_MOUSE");
-    EXPECT_TRUE(load("fake-full", false).mouseOn.empty()) << "--no-mouse";
-    setenv("QUENLOR_SYNC", "1", 1);
-    EXPECT_EQ(load("fake-plain").caps.syncBegin, "\x1b[?2026h");
+    EXPECT_EQ(load("fake-plain", {.sync = Feature::On}).caps.syncBegin, "\x1b[?2026h");
 }
 
 TEST_F(Terminfo, AnUnknownTerminalOrOneWithoutCupIsRefused) {
@@ -106,7 +99,7 @@ TEST_F(Terminfo, AnUnknownTerminalOrOneWithoutCupIsRefused) {
         setenv("TERM", term, 1);
         TerminalProfile profile;
         std::string why;
-        EXPECT_FALSE(terminfoLoad(STDOUT_FILENO, true, true, profile, why)) << term;
+        EXPECT_FALSE(terminfoLoad(STDOUT_FILENO, true, {}, profile, why)) << term;
         EXPECT_NE(why.find(said), std::string::npos) << why;
     }
 }

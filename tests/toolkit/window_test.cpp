@@ -69,8 +69,7 @@ TEST_F(WindowTest, ScreenReaderModeDrawsNoLinesAndNoShadow) {
                               BorderType::DoubleSide, BorderType::HalfBlock}) {
         SCOPED_TRACE(static_cast<int>(border));
         headlessStart();
-        screenReaderChoice = ScreenReaderChoice::On;
-        ASSERT_EQ(videoInit(), 0);
+        ASSERT_EQ(videoInit({.screenReader = true}), 0);
         paintBackground();
         ASSERT_NE(windowOpen(2, 10, 4, 14, border, 0x1F, 0x17), 0);
         windowTitle("T", TitlePosition::Left, 0x1E);
@@ -103,8 +102,7 @@ TEST_F(WindowTest, FocusMovesTheCursorOnlyWhereNoneIsSeen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         headlessStart();
-        screenReaderChoice = c.mode ? ScreenReaderChoice::On : ScreenReaderChoice::Off;
-        ASSERT_EQ(videoInit(), 0);
+        ASSERT_EQ(videoInit({.screenReader = c.mode}), 0);
         ASSERT_NE(windowOpen(5, 10, 9, 30, BorderType::Single, 0x07, 0x07), 0);
         windowPrint(0, 2, 0x07, "text");
         gotoScreen(1, 1);
