@@ -47,6 +47,11 @@
 #                                 string, default 10 s); fails the story with
 #                                 the screen printed if it never does
 #   e2e_wait_gone TEXT [SECONDS]  waits until TEXT is no longer shown
+#   e2e_wait_until WHAT COMMAND...
+#                                 waits (10 s at most) until COMMAND succeeds,
+#                                 a check of the change a step makes (the new
+#                                 frame); fails the story with WHAT if never,
+#                                 and with $E2E_WHY when COMMAND set it
 #   e2e_screen                    prints the pane as plain text
 #   e2e_screen_colours            prints the pane with its escape sequences (-e)
 #   e2e_row N                     prints row N (0-based) of the pane
@@ -285,6 +290,13 @@ e2e_wait_for() {
 
 e2e_wait_gone() {
     _e2e_poll "${2:-10}" "still shown: $1" _e2e_hides "$1"
+}
+
+e2e_wait_until() {
+    local what=$1
+    shift
+    E2E_WHY=""
+    _e2e_poll_until 10 "$@" || e2e_fail "$what${E2E_WHY:+: $E2E_WHY}"
 }
 
 e2e_cursor() {

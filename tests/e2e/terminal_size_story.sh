@@ -17,21 +17,30 @@ e2e_screen >"$E2E_DIR/form.text"
 e2e_stop
 grep -q "Quenlor Configuration" <(sed -n 2p "$E2E_DIR/form.text") || e2e_fail "the title is not on row 1"
 
-# Rows 2 to 25 of the reference, each shifted right by $1 columns.
-expect_form_at() {
-    local top=$1 left=$2 first=$3 row want got
+# Whether screen rows FIRST to 24 of the reference stand TOP rows down and
+# LEFT columns right on the pane; the first that differs is in $E2E_WHY.
+form_at() {
+    local top=$1 left=$2 first=$3 row want got screen
+    screen=$(e2e_screen)
     for row in $(seq "$first" 24); do
         want=$(sed -n "$((row + 1))p" "$E2E_DIR/form.text")
-        got=$(e2e_row $((row + top)))
+        got=$(sed -n "$((row + top + 1))p" <<<"$screen")
         got=${got:$left:80}
-        e2e_expect_eq "screen row $row" "${got%"${got##*[! ]}"}" "${want%"${want##*[! ]}"}"
+        got=${got%"${got##*[! ]}"} want=${want%"${want##*[! ]}"}
+        if [ "$got" != "$want" ]; then
+            E2E_WHY="screen row $row: got '$got', wanted '$want'"
+            return 1
+        fi
     done
+}
+# The frame drawn for the terminal's size: the old one may still be there.
+wait_form_at() {
+    e2e_wait_until "the form never stood at $1 $2" form_at "$@"
 }
 
 echo "== 80 x 24: screen rows 1 to 24, the cursor on its field"
 e2e_start -s 80x24 -d "$dir" "$(e2e_editor R)"
-e2e_wait_for "Lock Port"
-expect_form_at -1 0 1
+wait_form_at -1 0 1
 e2e_expect_eq "cursor" "$(e2e_cursor)" "3 7 1"
 # Help, a pop-up of its own, fits as well.
 e2e_send F1
@@ -45,8 +54,7 @@ e2e_stop
 
 echo "== 120 x 40: centred"
 e2e_start -s 120x40 -d "$dir" "$(e2e_editor R)"
-e2e_wait_for "Lock Port"
-expect_form_at 7 20 0
+wait_form_at 7 20 0
 e2e_expect_eq "cursor" "$(e2e_cursor)" "11 27 1"
 e2e_expect_eq "the margins blank" "$(e2e_screen | sed -n '1,7p;33,40p' | tr -d ' \n')" ""
 
@@ -58,12 +66,10 @@ read=$(e2e_bytes_read)
 e2e_type "xyz"  # dropped: the editor does not see them
 e2e_wait_read $((read + 3))
 e2e_resize 120x40
-e2e_wait_for "Lock Port"
-expect_form_at 7 20 0
+wait_form_at 7 20 0
 e2e_expect_eq "cursor" "$(e2e_cursor)" "11 27 1"
 e2e_resize 80x24
-e2e_wait_for "Lock Port"
-expect_form_at -1 0 1
+wait_form_at -1 0 1
 e2e_send Escape
 e2e_expect_status 0
 e2e_stty_same
@@ -81,8 +87,7 @@ e2e_wait_for "Stopped"
 e2e_resize 120x40
 e2e_type "fg"
 e2e_send Enter
-e2e_wait_for "Lock Port"
-expect_form_at 7 20 0
+wait_form_at 7 20 0
 e2e_wait_cursor "11 27 1"
 kill -TSTP "$(e2e_child_pid)" || e2e_fail "no editor under the shell"
 e2e_wait_for "Stopped"
