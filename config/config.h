@@ -140,3 +140,6 @@ class ConfigFileLock {
 
 // The port texts the host knows: "COM1:" to "COM4:".
 bool isKnownPort(const char* port);
+// Whether the port carries an I/O address and an IRQ on line 2: COM3 and
+// COM4 do, COM1 and COM2 (and a port the host does not know) do not.
+bool needsAddressAndIrq(std::string_view port);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/picture.h"
 #include "base/printable.h"
 
 namespace {
@@ -31,8 +32,19 @@ const char* textFrom(const char* text, std::size_t position) {
     return strnlen(text, position) < position ? "" : text + position;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
+// Whether the setting's field takes the text as it stands, by the picture
+// rules the form types by.
+bool fieldTakes(S id, std::string_view text) {
+    const std::string_view picture = setting(id).picture;
+    if (text.size() > picture.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (pictureAccepts(text[i], picture[i]) <= 0) return false;
+    return true;
+}
+
+// What the setting's field takes at its first position, for messages.
+std::string fieldWants(S id) {
+    return std::string(pictureWants(setting(id).picture[0]));
 }
 
 bool hasCallback(const char* trimmedNumber) {
@@ -83,9 +95,7 @@ void checkChoice(LineCheck& check, std::string_view line) {
 // The line arrives with its line feed, not yet cut at its first blank.
 void readPort(HostConfig& config, char* line) {
     cutAtNewline(line);
-    const std::size_t length = std::strlen(line);
-    const char digit = length > 3 ? line[3] : '\0';
-    if (digit != '3' && digit != '4') {
+    if (!needsAddressAndIrq(line)) {
         cutAtBlank(line);
         copyText(S::Port, config, line, 5);
         copyText(S::Rate, config, textFrom(line, 5));
@@ -104,7 +114,7 @@ void readPort(HostConfig& config, char* line) {
 std::string writePort(HostConfig& config) {
     std::string line = config.commPort;
     // The host finds the address and IRQ at fixed positions after "COMn:".
-    if (std::strlen(config.commPort) > 3 && static_cast<unsigned char>(config.commPort[3]) > '2') {
+    if (needsAddressAndIrq(config.commPort)) {
         line += ',';
         line += config.portAddress;
         line += ',';
@@ -119,7 +129,7 @@ void checkPort(LineCheck& check, std::string_view text) {
     const std::string_view name = text.substr(0, 5);
     if (!check.choice(S::Port, name)) return;
     std::string_view rate = text.substr(5);
-    if (name[3] >= '3') {
+    if (needsAddressAndIrq(name)) {
         if (text.size() < 11 || text[5] != ',' || text[9] != ',') {
             check.add("port " + std::string(name) +
                       " needs its address and IRQ: COMn:,ADDRESS,IRQ then the rate, as "
@@ -130,8 +140,8 @@ void checkPort(LineCheck& check, std::string_view text) {
             check.add("port-address is blank; " + std::string(name) + " needs one");
         else
             check.value(S::PortAddress, text.substr(6, 3));
-        if (!isDigit(text[10]))
-            check.add("irq " + said(text.substr(10, 1)) + " is not a digit 0 to 9");
+        if (!fieldTakes(S::Irq, text.substr(10, 1)))
+            check.add("irq " + said(text.substr(10, 1)) + " is not " + fieldWants(S::Irq));
         rate = text.substr(11);
     }
     check.choice(S::Rate, rate);
@@ -159,7 +169,8 @@ void readRing(HostConfig& config, char* line) {
     if (letter == 'L' || letter == 'B') copyText(S::RingCount, config, cutAtNewline(line + 1), 1);
     // The count after T means nothing to the host; it is kept all the same,
     // so that the file comes back as it was.
-    if (letter == 'T' && isDigit(line[1])) copyText(S::RingCount, config, line + 1, 1);
+    if (letter == 'T' && line[1] != '\0' && fieldTakes(S::RingCount, std::string_view(line + 1, 1)))
+        copyText(S::RingCount, config, line + 1, 1);
 }
 
 std::string writeRing(HostConfig& config) {
@@ -184,9 +195,9 @@ void checkRing(LineCheck& check, std::string_view text) {
             check.add("ring code " + said(text) + ": R (Regular) takes no ring count");
         return;
     }
-    if (text.size() != 2 || !isDigit(text[1])) {
-        check.add("ring-count " + said(text.substr(1)) + " is not a digit 0 to 9 after " +
-                  std::string(1, letter));
+    if (text.size() != 2 || !fieldTakes(S::RingCount, text.substr(1))) {
+        check.add("ring-count " + said(text.substr(1)) + " is not " + fieldWants(S::RingCount) +
+                  " after " + std::string(1, letter));
         return;
     }
     if (letter == 'T' && callbackNumberSound(check) && !callbackOnLine9(check))

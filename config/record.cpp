@@ -73,6 +73,11 @@ bool isKnownPort(const char* port) {
     return false;
 }
 
+bool needsAddressAndIrq(std::string_view port) {
+    // The host goes by the digit alone, "com3" as "COM3:".
+    return port.size() > 3 && (port[3] == '3' || port[3] == '4');
+}
+
 char* trimRight(char* text) {
     text[trimmedRight(text).size()] = '\0';
     return text;

@@ -1,4 +1,4 @@
-// --set: values typed into the settings as the form types them, checked as
+// --set: values typed into the settings by the pictures the form types by, checked as
 // the host reads them, and written by the editor's writer.
 #include <sys/stat.h>
 
@@ -7,28 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "base/picture.h"
 #include "base/printable.h"
 #include "config/lines.h"
 #include "editor/cli.h"
 #include "editor/cli_shared.h"
-#include "form/form.h"
 
 namespace cli {
 
 namespace {
-
-// What a picture character lets one type, for the messages.
-std::string_view pictureWants(char pictureChar) {
-    switch (pictureChar) {
-        case '#':
-            return "a digit 0 to 9";
-        case 'U':
-        case 'A':
-            return "a letter or a blank";
-        default:
-            return "printable ASCII";
-    }
-}
 
 // The field's content after the value is typed into it as the form would
 // take it, or why it is refused.
@@ -44,9 +31,9 @@ std::string typed(const Setting& s, std::string_view value, std::string& content
     } else if (std::string problem = valueProblem(s, value); !problem.empty()) {
         return quoted + " " + problem;
     }
-    const int refused = formTypeText(s.picture, s.conversion, text, content);
+    const int refused = typeIntoPicture(s.picture, s.conversion, text, content);
     if (refused == 0) return {};
-    if (refused < 0 || static_cast<std::size_t>(refused) > s.width())
+    if (static_cast<std::size_t>(refused) > s.width())
         return quoted + " is longer than " + std::to_string(s.width()) + " characters";
     return quoted + ": character " + std::to_string(refused) + " is not " +
            std::string(pictureWants(s.picture[refused - 1]));
@@ -131,8 +118,8 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     // The file holds no address or IRQ for COM1 and COM2: one asked for
     // there would be dropped without a word.
     std::string port = shownValue(setting(SettingId::Port), after);
+    const bool extendedPort = needsAddressAndIrq(port);
     if (!port.empty() && port.back() == ':') port.pop_back();
-    const bool extendedPort = port == "COM3" || port == "COM4";
     for (const Assignment& a : assignments) {
         const bool portPart =
             a.setting->id == SettingId::PortAddress || a.setting->id == SettingId::Irq;

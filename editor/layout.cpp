@@ -83,8 +83,7 @@ void openFormWindow() {
 
 void printPortSummary(const char* port) {
     char summary[7] = "      ";
-    // The port digit is the fourth character; a shorter text has none.
-    if (std::strlen(port) > 3 && port[3] >= '3') {
+    if (needsAddressAndIrq(port)) {
         // Cut at six characters whatever the members hold.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push

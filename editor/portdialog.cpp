@@ -21,7 +21,7 @@ std::int16_t checkExtendedPort(char* text) {
         saveRequested = 0;
         return 1;
     }
-    if (text[3] >= '3') {
+    if (needsAddressAndIrq(text)) {
         if (windowOpen(4, 34, 6, 73, BorderType::Single, dialogAttr, dialogAttr) != 0) {
             windowShadow(0x07);
             windowTitle("[ Extended Comm Port Specification ]", TitlePosition::Centre, dialogAttr);

@@ -6,17 +6,6 @@
 
 namespace {
 
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWord(char c) {
-    return c == ' ' || c == ',' || c == '-' || c == '.' || c == '/' || c == '_';
-}
-
 // Characters from the cursor to the end of the buffer.
 std::size_t restOfField(const InputForm& form) {
     return static_cast<std::size_t>(form.current->length - cursorPosition(form) + 1);
@@ -34,17 +23,6 @@ void removeAtCursor(InputForm& form, std::size_t n) {
     std::memmove(form.bufferPos, form.bufferPos + n, rest - n);
     std::memset(form.bufferPos + (rest - n), ' ', n);
 }
-
-}  // namespace
-
-char convertTyped(char c, char pictureChar, char conversion, char previous) {
-    if (pictureChar == 'M' || conversion == 'M') return startsWord(previous) ? upper(c) : lower(c);
-    if (pictureChar == 'U' || conversion == 'U') return upper(c);
-    if (pictureChar == 'L' || conversion == 'L') return lower(c);
-    return c;
-}
-
-namespace {
 
 // One typed character; mayLeave lets it move on past the field's end. False
 // when the field has no room left (the cursor stays on its last position).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/picture.h"
 #include "form/form.h"
 
 // ---- Pictures --------------------------------------------------------------
@@ -16,10 +17,6 @@ struct PictureShape {
     std::int16_t decimalPos = 0;  // 1-based position after the '.', or length + 1
 };
 PictureShape parsePicture(const char* picture);
-
-// 1 when the picture character accepts the character, 0 when it does not, -1
-// when pictureCharacter is not a picture character.
-int pictureAccepts(char character, char pictureCharacter);
 
 enum class ElementKind : std::uint8_t {
     Input,    // one picture character
@@ -123,10 +120,6 @@ void typeKey(FormReader& reader, KeyCode code);
 // Types the characters into the current field as keys would, but never past
 // its end: what does not fit is dropped, so the text cannot leave the field.
 void pasteText(FormReader& reader, std::string_view text);
-// A typed character after the picture character's and the field's case
-// conversion; previous is the character before it in the field (a blank on
-// the first position), which decides 'M'.
-char convertTyped(char c, char pictureChar, char conversion, char previous);
 void backspaceStep(InputForm& form);
 void deleteWordLeft(InputForm& form);
 void wordLeft(InputForm& form);

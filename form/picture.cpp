@@ -1,5 +1,5 @@
-// The picture grammar: which characters each picture character accepts, the
-// elements a picture is made of, and the shape of a whole picture. Pure: no
+// The picture grammar: the elements a picture is made of and the shape of a
+// whole picture (what each picture character accepts is base's). Pure: no
 // window, form or screen.
 #include <cstring>
 
@@ -7,59 +7,11 @@
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool isListed(char c, const char* list) {
-    return c != '\0' && std::strchr(list, c) != nullptr;
-}
-
 // The widths of the records: positions and decimalPos in 8 bits.
 constexpr int maxLength = 254;
 constexpr int maxWidth = 255;
 
 }  // namespace
-
-int pictureAccepts(char c, char pictureCharacter) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (pictureCharacter) {
-        case '#':
-            return isDigit(c);
-        case '%':
-            return isDigit(c) || c == ' ';
-        case '*':
-            return u >= 0x20 && u <= 0x7E;
-        case '9':
-            return isDigit(c) || c == '+' || c == '-' || c == '.';
-        case '?':
-            return 1;
-        case 'A':
-        case 'L':
-        case 'M':
-        case 'U':
-            return isLetter(c) || c == ' ';
-        case 'D':
-            return isDigit(c) || c == '-' || c == '/';
-        case 'F':
-            return !isListed(c, "*?;,=+<>|/[]\"");
-        case 'H':
-            return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-        case 'P':
-        case 'X':
-            return isLetter(c) || isDigit(c) || c == ' ';
-        case 'T':
-            return isDigit(c) || c == ' ' || c == '(' || c == ')' || c == '-';
-        case 'W':
-            return !isListed(c, ";,=+<>|/[]\"");
-        case 'Y':
-            return c == 'Y' || c == 'N' || c == 'y' || c == 'n';
-        default:
-            return -1;
-    }
-}
 
 int PictureElement::columns() const {
     switch (kind) {

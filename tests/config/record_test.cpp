@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -35,6 +36,16 @@ TEST(ChoiceLists, ExactTextsWithTheirTrailingBlanks) {
               (V{"Regular", "Long Ring", "Ring Back", "Triggered Callback"}));
     EXPECT_EQ(texts(dialChoices), (V{"Tone", "Pulse"}));
     EXPECT_EQ(texts(yesNoChoices), (V{"Yes", "No"}));
+}
+
+// The reader, the writer, the check, --set and the form's port dialog all
+// ask this one question of the port.
+TEST(ChoiceLists, OnlyCom3AndCom4CarryAnAddressAndIrq) {
+    const std::pair<const char*, bool> cases[] = {
+        {"COM1:", false}, {"COM2:", false}, {"COM3:", true}, {"COM4:", true},
+        {"com3", true},   {"COM5:", false}, {"COM", false},  {"", false},
+    };
+    for (const auto& [port, needs] : cases) EXPECT_EQ(needsAddressAndIrq(port), needs) << port;
 }
 
 TEST(TextHelpers, TrimRightAndCutAtNewline) {

@@ -1,5 +1,6 @@
-// A whole text typed into a picture without a form: the same content as the
-// real key reader leaves, or the position it refuses.
+// A whole text typed into a picture without a form, by the form and by the
+// shared picture rules: the same content as the real key reader leaves, or
+// the position it refuses.
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,12 @@ TEST_F(TypeTextTest, MatchesTypingThroughTheReader) {
         SCOPED_TRACE(std::string(c.picture) + " \"" + c.text + "\"");
         std::string typedText = "unset";
         ASSERT_EQ(formTypeText(c.picture, c.conversion, c.text, typedText), c.refused);
+        // The rules --set types by, for the pictures without literals.
+        if (std::strchr(c.picture, '"') == nullptr) {
+            std::string plain = "unset";
+            EXPECT_EQ(typeIntoPicture(c.picture, c.conversion, c.text, plain), c.refused);
+            EXPECT_EQ(plain, typedText);
+        }
         if (c.refused != 0) {
             EXPECT_EQ(typedText, "unset");
             continue;
