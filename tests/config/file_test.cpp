@@ -349,6 +349,7 @@ TEST_F(ConfigFile, ReaderCases) {
                              "autobaudMode", "systemPassword", "ringMethod", "ringCount"})
         untilCtrlZ[name] = callbackReadBack.at(name);
 
+    const std::string atz = fileWith({{"modem-init", "ATZ"}});
     const Case cases[] = {
         {"CR LF", full, callbackReadBack},
         {"LF only", lfOnly(full), callbackReadBack},
@@ -357,24 +358,28 @@ TEST_F(ConfigFile, ReaderCases) {
         // modemInit keeps its empty start; the port and dial lines parse empty text.
         {"empty file", "", {{"commPort", ""}, {"baudRate", ""}, {"dialMode", "Pulse"}}},
         {"ends after line 3",
-         dosLines({"ATZ", "COM2:2400", "Lock Port "}),
+         firstLines(fileWith({{"modem-init", "ATZ"},
+                              {"port", "COM2:"},
+                              {"rate", "2400"},
+                              {"autobaud", "Lock Port"}}),
+                    3),
          {{"modemInit", "ATZ"},
           {"commPort", "COM2:"},
           {"baudRate", "2400"},
           {"autobaudMode", "Lock Port "},
           {"dialMode", "Pulse"}}},
         {"modem string with an inner blank",
-         dosLines({"AT Z", "COM1:1200"}),
+         firstLines(fileWith({{"modem-init", "AT Z"}}), 2),
          {{"modemInit", "AT"}, {"baudRate", "1200"}, {"dialMode", "Pulse"}}},
         // Only COM3 and COM4 have the long form; the rate is cut to what it holds.
         {"COM5 read as it stands",
-         dosLines({"ATZ", "COM5:,2E8,52400"}),
+         firstLines(withLine(atz, 2, "COM5:,2E8,52400"), 2),
          {{"modemInit", "ATZ"},
           {"commPort", "COM5:"},
           {"baudRate", ",2E8,52"},
           {"dialMode", "Pulse"}}},
         {"COM3 line cut short",
-         dosLines({"ATZ", "COM3:,3E"}),
+         firstLines(withLine(atz, 2, "COM3:,3E"), 2),
          {{"modemInit", "ATZ"},
           {"commPort", "COM3:"},
           {"portAddress", "3E"},
@@ -383,7 +388,7 @@ TEST_F(ConfigFile, ReaderCases) {
         // A new configuration's dialog leaves the address and IRQ blank; the
         // rate after them still comes back.
         {"COM3 with a blank address and IRQ",
-         dosLines({"ATZ", "COM3:,   , 1200"}),
+         firstLines(withLine(atz, 2, "COM3:,   , 1200"), 2),
          {{"modemInit", "ATZ"},
           {"commPort", "COM3:"},
           {"portAddress", "   "},
@@ -392,7 +397,7 @@ TEST_F(ConfigFile, ReaderCases) {
           {"dialMode", "Pulse"}}},
         // Line 3 holds 11 characters; the rest becomes line 4, and so on.
         {"overlong line shifts the rest",
-         dosLines({"ATZ", "COM1:1200", "Lock Port  extra", "HELLO THERE"}),
+         firstLines(withLine(withLine(atz, 3, "Lock Port  extra"), 4, "HELLO THERE"), 4),
          {{"modemInit", "ATZ"},
           {"baudRate", "1200"},
           {"autobaudMode", "Lock Port  "},
@@ -403,7 +408,10 @@ TEST_F(ConfigFile, ReaderCases) {
          "AB\0CD\r\nCOM2:1200\r\n"s,
          {{"modemInit", "AB"}, {"commPort", "COM2:"}, {"baudRate", "1200"}, {"dialMode", "Pulse"}}},
         {"long ring without a count",
-         dosLines({"ATZ", "COM1:1200", "Autobaud  ", "Hi", "PW", "L", "N", "T"}),
+         firstLines(
+             withLine(fileWith({{"modem-init", "ATZ"}, {"answer-text", "Hi"}, {"password", "PW"}}),
+                      6, "L"),
+             8),
          {{"modemInit", "ATZ"},
           {"baudRate", "1200"},
           {"autobaudMode", "Autobaud  "},

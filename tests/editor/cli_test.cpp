@@ -91,7 +91,7 @@ TEST_F(CommandLine, ShowAndGetReadTheFile) {
     EXPECT_NE(cli({"--show", "--reveal"}).out.find("password = OPEN\n"), std::string::npos);
     EXPECT_EQ(cli({"--get", "ring-method"}).out, "Long Ring\n");
     // Bytes a terminal would act on are shown as the form's glyphs.
-    writeFile("qlconfig", dosLines({"AT\x1b[2J", "COM1:1200"}));
+    writeFile("qlconfig", firstLines(fileWith({{"modem-init", "AT\x1b[2J"}}), 2));
     r = cli({"--get", "modem-init"});
     EXPECT_EQ(r.out, "AT\xe2\x86\x90[2J\n");
     // Two lines and a control byte: shown, but never as if the file were sound.
@@ -265,7 +265,8 @@ TEST_F(CommandLine, DirectoryNamesTheFileInEveryMessage) {
     writeFile("qlconfig", "AT Z\r\n");
     EXPECT_EQ(cli({"--check"}).err,
               "host/qlconfig:1: modem-init has a blank inside, where the host cuts it; no blanks "
-              "allowed\nhost/qlconfig: has 1 lines; the host reads 12\n");
+              "allowed\nhost/qlconfig: has 1 lines; " +
+                  hostReads() + "\n");
     EXPECT_EQ(
         cli({"--set", "rate=300"}).err.rfind("quenlor-config: host/qlconfig:1: modem-init", 0), 0u);
     std::filesystem::remove("qlconfig.lock");
@@ -290,7 +291,8 @@ TEST_F(CommandLine, CheckOfANamedFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "tmp.x7Q:1: modem-init has a blank inside, where the host cuts it; no blanks "
-              "allowed\ntmp.x7Q: has 1 lines; the host reads 12\n");
+              "allowed\ntmp.x7Q: has 1 lines; " +
+                  hostReads() + "\n");
     writeFile("tmp.x7Q", golden("com4_19200"));
     r = cli({"--check", "tmp.x7Q"});
     EXPECT_EQ(r.status, 0);
@@ -446,8 +448,7 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
 
 TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
     // Port 5 on line 2: refused until an assignment puts that line right.
-    const std::string com5 = dosLines(
-        {"ATZ", "COM5:2400", "Autobaud  ", "Hi", "OPEN", "R", "N", "T", "", "", "", "No   "});
+    const std::string com5 = withLine(fileWith({}), lineOfName("port"), "COM5:2400");
     writeFile("qlconfig", com5);
     Result r = cli({"--set", "dialing=pulse"});
     EXPECT_EQ(r.status, 1);
@@ -461,23 +462,24 @@ TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
     EXPECT_EQ(r.out, "port: COM5: -> COM1:\n");
 
     // A file cut short is not filled up with defaults.
-    writeFile("qlconfig", dosLines({"ATZ", "COM1:2400"}));
+    const std::string cut = firstLines(fileWith({{"modem-init", "ATZ"}, {"rate", "2400"}}), 2);
+    writeFile("qlconfig", cut);
     r = cli({"--set", "modem-init=ATZ", "rate=9600"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("qlconfig: has 2 lines; the host reads 12; mend it first in the editor: "
-                         "quenlor-config R (nothing changed)"),
+    EXPECT_NE(r.err.find("qlconfig: has 2 lines; " + hostReads() +
+                         "; mend it first in the editor: quenlor-config R (nothing changed)"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(readFile("qlconfig"), dosLines({"ATZ", "COM1:2400"}));
+    EXPECT_EQ(readFile("qlconfig"), cut);
 
     // Bytes the host reads as the writer writes them are no damage: any
     // write pads the true-ring line and drops the port line's blank.
-    writeFile("qlconfig", dosLines({"ATZ", "COM1:2400 ", "Autobaud  ", "Hi", "OPEN", "R", "N", "T",
-                                    "", "", "", "Yes"}));
+    const std::string padded = fileWith({{"rate", "2400"}, {"true-ring", "Yes"}});
+    writeFile("qlconfig", withLine(withLine(padded, lineOfName("rate"), "COM1:2400 "),
+                                   lineOfName("true-ring"), "Yes"));
     r = cli({"--set", "dialing=pulse"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile("qlconfig"), dosLines({"ATZ", "COM1:2400", "Autobaud  ", "Hi", "OPEN", "R",
-                                              "N", "P", "", "", "", "Yes  "}));
+    EXPECT_EQ(readFile("qlconfig"), withLine(padded, lineOfName("dialing"), "P"));
 }
 
 TEST_F(CommandLine, CheckListsEveryProblemByLine) {
@@ -494,7 +496,8 @@ TEST_F(CommandLine, CheckListsEveryProblemByLine) {
         "qlconfig:1: modem-init has a blank inside, where the host cuts it; no blanks allowed\n"
         "qlconfig:2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:\n"
         "qlconfig:3: not ended by CR LF\n"
-        "qlconfig: has 4 lines; the host reads 12\n");
+        "qlconfig: has 4 lines; " +
+            hostReads() + "\n");
 
     std::filesystem::remove("qlconfig");
     r = cli({"--check"});

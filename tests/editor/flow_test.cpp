@@ -11,21 +11,7 @@
 
 namespace {
 
-const std::string existing =
-    dosLines({"ATZ", "COM1:1200", "Autobaud  ", " * * * Quenlor 6.0 At Your Service * * *",
-              "SESAME", "R", "N", "T", "", "", "", "No   "});
-
-std::string withLine(const std::string& file, int number, const std::string& line) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(file.substr(start, end - start));
-    }
-    lines[static_cast<std::size_t>(number - 1)] = line;
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
+const std::string existing = fileWith({{"modem-init", "ATZ"}, {"password", "SESAME"}});
 
 using Flow = EditorSession;
 
@@ -153,13 +139,9 @@ TEST_F(Flow, FormWindowLabelsTitleAndKeyLine) {
 }
 
 TEST_F(Flow, NewConfigurationWrittenWithF10AndY) {
-    const std::string password = hostConfig.systemPassword;
     keys({key::Enter, key::F10, ch('Y')});
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(readFile("qlconfig"),
-              dosLines({"ATM0Q0E0V1H0S2=255S10=30S0=0", "COM1:1200", "Autobaud  ",
-                        " * * * Quenlor 6.0 At Your Service * * *", password, "R", "N", "T", "", "",
-                        "", "No   "}));
+    EXPECT_EQ(readFile("qlconfig"), fileWith({{"modem-init", "ATM0Q0E0V1H0S2=255S10=30S0=0"}}));
 }
 
 // N, Esc and F10 at the confirmation go back to the form with the edits
@@ -251,9 +233,10 @@ TEST_F(Flow, TypingFollowsEachFieldsCaseAndMask) {
 
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(readFile("qlconfig"),
-              dosLines({"XTM0Q0E0V1H0S2=255S10=30S0=0", "COM1:1200", "Autobaud  ",
-                        "hi * * Quenlor 6.0 At Your Service * * *", "SECRET", "R", "N", "T", "NONE",
-                        "", "", "No   "}));
+              fileWith({{"modem-init", "XTM0Q0E0V1H0S2=255S10=30S0=0"},
+                        {"answer-text", "hi * * Quenlor 6.0 At Your Service * * *"},
+                        {"password", "SECRET"},
+                        {"callback", "NONE"}}));
 }
 
 // The second argument S sends every write through at once; the screens

@@ -19,9 +19,9 @@ bool dialListUp() {
 }
 
 std::string newFile(const std::string& password, const std::string& dial) {
-    return dosLines({"ATM0Q0E0V1H0S2=255S10=30S0=0", "COM1:1200", "Autobaud  ",
-                     " * * * Quenlor 6.0 At Your Service * * *", password, "R", "N", dial, "", "",
-                     "", "No   "});
+    return fileWith({{"modem-init", "ATM0Q0E0V1H0S2=255S10=30S0=0"},
+                     {"password", password},
+                     {"dialing", dial}});
 }
 
 TEST_F(MousePaste, APasteIsTypedIntoOneFieldAndAnswersNothing) {
@@ -50,7 +50,7 @@ TEST_F(MousePaste, APasteIsTypedIntoOneFieldAndAnswersNothing) {
     testing::internal::CaptureStdout();  // the line after writing
     EXPECT_EQ(run({}), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(readFile("qlconfig"), newFile("LINE0[21~YLINE1[21~Y", "T"));
+    EXPECT_EQ(readFile("qlconfig"), newFile("LINE0[21~YLINE1[21~Y", "Tone"));
     EXPECT_EQ(headlessKeysLeft(), 0u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(MousePaste, ClicksAndTheWheelInAPickListAndTheConfirmation) {
     testing::internal::CaptureStdout();  // the line after writing
     EXPECT_EQ(run({}), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(readFile("qlconfig"), newFile(hostConfig.systemPassword, "P"));
+    EXPECT_EQ(readFile("qlconfig"), newFile(hostConfig.systemPassword, "Pulse"));
     EXPECT_EQ(headlessKeysLeft(), 0u);
 }
 
@@ -110,8 +110,8 @@ bool shownAnywhere(const std::string& text) {
 // the failed write's message no more than it answers the question about a
 // changed file.
 TEST_F(MousePaste, MessagesAndQuestionsOverTheFormIgnorePastes) {
-    const std::string old = dosLines(
-        {"ATZ", "COM1:1200", "Autobaud  ", "Hello", "SESAME", "R", "N", "T", "", "", "", "No   "});
+    const std::string old =
+        fileWith({{"modem-init", "ATZ"}, {"answer-text", "Hello"}, {"password", "SESAME"}});
     const std::string other = old.substr(0, 3) + "Q" + old.substr(3);
     writeFile("qlconfig", old);
     std::filesystem::create_directory("qlconfig.bak");  // the backup cannot be written

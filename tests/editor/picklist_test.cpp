@@ -195,8 +195,7 @@ TEST_F(PickList, TabLeavesPopupAndIsReleasedAfterwards) {
 
 // A port that no item names makes the port list fail: exit 1, nothing written.
 TEST_F(PickList, UnknownPortEndsTheProgram) {
-    const std::string file = dosLines(
-        {"ATZ", "COM5:1200", "Autobaud  ", "", "SESAME", "R", "N", "T", "", "", "", "No   "});
+    const std::string file = withLine(fileWith({}), lineOfName("port"), "COM5:1200");
     writeFile("qlconfig", file);
     keys({key::Enter});
     EXPECT_EQ(run({"R"}), 1);

@@ -3,8 +3,12 @@
 
 namespace {
 
-const std::string com3File = dosLines({"ATZ", "COM3:,3E8,41200", "Autobaud  ", "Hello", "SESAME",
-                                       "R", "N", "T", "", "", "", "No   "});
+const std::string com3File = fileWith({{"modem-init", "ATZ"},
+                                       {"port", "COM3:"},
+                                       {"port-address", "3E8"},
+                                       {"irq", "4"},
+                                       {"answer-text", "Hello"},
+                                       {"password", "SESAME"}});
 
 const std::vector<KeyCode> pickCom3Fresh = {key::Enter, key::Enter, key::Down, key::Down,
                                             key::Enter};

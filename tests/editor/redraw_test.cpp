@@ -8,8 +8,7 @@ using Redraw = EditorSession;
 
 TEST_F(Redraw, CtrlLInEveryWindowChangesNothingButTheDrawing) {
     const KeyCode ctrlL = keyCtrl('L');
-    const std::string before = dosLines({"ATZ", "COM1:1200", "Welcome", "secret", "Regular 1", "",
-                                         "Tone", "BBS.EXE", "", "No", "", ""});
+    const std::string before = fileWith({{"answer-text", "Welcome"}, {"program", "BBS.EXE"}});
     writeFile("qlconfig", before);
     writeFile("CONFIG.HLP", "*I\r\n");
     // Each window gets Ctrl-L while it waits; the screen it shows must stay.

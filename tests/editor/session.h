@@ -23,21 +23,33 @@
 #include "toolkit/keys.h"
 #include "toolkit/window.h"
 
-// Screen positions of the form's fields (form window at row 1, column 3).
+// Screen positions of the form's fields, from the form's own table.
 namespace at {
-inline constexpr int modemRow = 4, modemCol = 7;
-inline constexpr int portRow = 5, portCol = 29;
-inline constexpr int summaryCol = 34;
-inline constexpr int rateRow = 6, rateCol = 53;
-inline constexpr int autobaudRow = 7, autobaudCol = 48;
-inline constexpr int answerRow = 9, answerCol = 7;
-inline constexpr int passwordRow = 10, passwordCol = 24;
-inline constexpr int ringRow = 11, ringCol = 36;
-inline constexpr int ringsRow = 12, ringsCol = 52;
-inline constexpr int callbackRow = 14, callbackCol = 7;
-inline constexpr int dialRow = 15, dialCol = 42;
-inline constexpr int program1Row = 17, program1Col = 7;
-inline constexpr int trueRingRow = 19, trueRingCol = 35;
+inline const int modemRow = fieldOnScreen(SettingId::ModemInit).row;
+inline const int modemCol = fieldOnScreen(SettingId::ModemInit).column;
+inline const int portRow = fieldOnScreen(SettingId::Port).row;
+inline const int portCol = fieldOnScreen(SettingId::Port).column;
+inline const int summaryCol = portCol + 5;  // right after "COMn:"
+inline const int rateRow = fieldOnScreen(SettingId::Rate).row;
+inline const int rateCol = fieldOnScreen(SettingId::Rate).column;
+inline const int autobaudRow = fieldOnScreen(SettingId::Autobaud).row;
+inline const int autobaudCol = fieldOnScreen(SettingId::Autobaud).column;
+inline const int answerRow = fieldOnScreen(SettingId::AnswerText).row;
+inline const int answerCol = fieldOnScreen(SettingId::AnswerText).column;
+inline const int passwordRow = fieldOnScreen(SettingId::Password).row;
+inline const int passwordCol = fieldOnScreen(SettingId::Password).column;
+inline const int ringRow = fieldOnScreen(SettingId::RingMethod).row;
+inline const int ringCol = fieldOnScreen(SettingId::RingMethod).column;
+inline const int ringsRow = fieldOnScreen(SettingId::RingCount).row;
+inline const int ringsCol = fieldOnScreen(SettingId::RingCount).column;
+inline const int callbackRow = fieldOnScreen(SettingId::Callback).row;
+inline const int callbackCol = fieldOnScreen(SettingId::Callback).column;
+inline const int dialRow = fieldOnScreen(SettingId::Dialing).row;
+inline const int dialCol = fieldOnScreen(SettingId::Dialing).column;
+inline const int program1Row = fieldOnScreen(SettingId::Program).row;
+inline const int program1Col = fieldOnScreen(SettingId::Program).column;
+inline const int trueRingRow = fieldOnScreen(SettingId::TrueRing).row;
+inline const int trueRingCol = fieldOnScreen(SettingId::TrueRing).column;
 }  // namespace at
 
 // The row of the message window over the form that holds the text; empty
