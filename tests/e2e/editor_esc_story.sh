@@ -4,8 +4,8 @@
 . "$(dirname "$0")/lib.sh"
 
 dir=$(e2e_tmpdir)
-printf '%s\r\n' "ATDT" "COM2:9600" "Autobaud  " "Hi" "OPEN" B2 Y T "5551234" "BBS.EXE" "" \
-    "No   " >"$dir/qlconfig"
+e2e_file_with modem-init=ATDT port=COM2 rate=9600 answer-text=Hi password=OPEN \
+    "ring-method=Ring Back" ring-count=2 callback=5551234 program=BBS.EXE >"$dir/qlconfig"
 cp "$dir/qlconfig" "$dir/before"
 
 e2e_start -d "$dir" "$(e2e_editor R)"

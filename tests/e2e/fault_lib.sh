@@ -35,7 +35,7 @@ fault_old_file() {
 }
 
 fault_new_file() {
-    printf '%s\r\n' "QTZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  "
+    e2e_file_with "${E2E_OLD_SETTINGS[@]}" | e2e_with_line 1 QTZ
 }
 
 fault_to_confirmation() {

@@ -18,8 +18,7 @@ for case in "${cases[@]}"; do
     if [ "$line2" = none ]; then
         printf 'ATZ\r\n' >"$dir/qlconfig"
     else
-        printf '%s\r\n' "ATZ" "$line2" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  " \
-            >"$dir/qlconfig"
+        e2e_file_with "${E2E_OLD_SETTINGS[@]}" | e2e_with_line 2 "$line2" >"$dir/qlconfig"
     fi
     cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
     e2e_start -d "$dir" "$(e2e_editor R)"

@@ -9,9 +9,9 @@ e2e_need script
 dir=$(e2e_tmpdir)
 esc=$'\e' bel=$'\a'
 # Line 1 is cut at its first blank, so the modem string has none.
-printf '%s\r\n' "AT${esc}[2J${esc}]0;pwned${bel}Z" "COM1:2400" "Lock Port " \
-    "Hi ${esc}[2J ${esc}]0;pwned${bel} ${esc}[31mred $(printf '\x9b')2J a${bel}b"$'\r'"c" \
-    "SESAME" L3 N P "" "" "" "Yes  " >"$dir/qlconfig"
+e2e_file_with "${E2E_OLD_SETTINGS[@]}" | e2e_with_line 1 "AT${esc}[2J${esc}]0;pwned${bel}Z" |
+    e2e_with_line 4 "Hi ${esc}[2J ${esc}]0;pwned${bel} ${esc}[31mred $(printf '\x9b')2J a${bel}b"$'\r'"c" \
+        >"$dir/qlconfig"
 cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
 
 # A help file whose only category, 3 (the modem field), holds the same bytes:

@@ -15,6 +15,10 @@
 #                                 path or an argument into a command line
 #   e2e_editor ARG...             prints the command line that runs the
 #                                 editor (QUENLOR_BIN) with ARGs, quoted
+#   e2e_file_with NAME=VALUE...   prints the "qlconfig" of a new configuration
+#                                 with these settings, as --set writes it
+#   e2e_with_line N TEXT          prints standard input with its line N
+#                                 replaced by TEXT (lines ended by CR LF)
 #   e2e_old_file DIR              writes the known old "qlconfig" (COM1 at
 #                                 2400, locked, Long Ring 3, pulse, true ring
 #                                 Yes) into DIR; a copy stays in
@@ -157,9 +161,27 @@ e2e_editor() {
     e2e_quote "${QUENLOR_BIN:?QUENLOR_BIN must name the editor}" "$@"
 }
 
+e2e_file_with() {
+    local scratch
+    scratch=$(mktemp -d "$E2E_DIR/file.XXXXXX") || e2e_fail "no scratch directory"
+    # Without settings: the new configuration's own port, which changes nothing.
+    [ $# -gt 0 ] || set -- port=COM1
+    "${QUENLOR_BIN:?QUENLOR_BIN must name the editor}" -C "$scratch" --set "$@" >/dev/null 2>&1 ||
+        e2e_fail "--set refused the fixture's settings: $*"
+    cat "$scratch/qlconfig"
+    rm -rf "$scratch"
+}
+
+e2e_with_line() {
+    E2E_LINE=$2 awk -v n="$1" 'BEGIN { ORS = "" } NR == n { print ENVIRON["E2E_LINE"] "\r\n"; next } { print $0 "\n" }'
+}
+
+# The settings of the known old file.
+E2E_OLD_SETTINGS=(modem-init=ATZ rate=2400 "autobaud=Lock Port" answer-text=Welcome
+    password=SESAME "ring-method=Long Ring" ring-count=3 dialing=Pulse true-ring=Yes)
+
 e2e_old_file() {
-    printf '%s\r\n' "ATZ" "COM1:2400" "Lock Port " "Welcome" "SESAME" L3 N P "" "" "" "Yes  " \
-        >"$1/qlconfig"
+    e2e_file_with "${E2E_OLD_SETTINGS[@]}" >"$1/qlconfig"
     cp "$1/qlconfig" "$E2E_DIR/qlconfig.old"
 }
 

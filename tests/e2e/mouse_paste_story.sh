@@ -23,7 +23,6 @@ paste() {  # FILE [raw]: -p brackets the paste when the program asked for it
 }
 
 dir=$(e2e_tmpdir)
-password=$(e2e_default_password)
 
 # Lines with F10's sequence in them, over 40 KB.
 for i in $(seq 0 4000); do printf 'Y%05d\033[21~\n' "$i"; done >"$E2E_DIR/long.txt"
@@ -62,8 +61,7 @@ e2e_expect_status 0
 e2e_stty_same
 e2e_expect_eq "mouse modes after the end" "$(mouse_flags)" 00
 
-printf '%s\r\n' "ATM0Q0E0V1H0S2=255S10=30S0=0" "COM1:1200" "Autobaud  " "$answer" "$password" \
-    R N P "" "" "" "No   " >"$E2E_DIR/expected"
+e2e_file_with "answer-text=$answer" dialing=Pulse >"$E2E_DIR/expected"
 cmp "$E2E_DIR/expected" "$dir/qlconfig" || e2e_fail "qlconfig differs: $(od -c "$dir/qlconfig" | head -20)"
 cp "$dir/qlconfig" "$E2E_DIR/before"
 

@@ -5,8 +5,6 @@
 # onto COM3 with every other line kept; line 2 of the file each time.
 . "$(dirname "$0")/operator_lib.sh"
 
-password=$(e2e_default_password)
-
 # The dialog's two fields: the one being edited in the edit colour, the other
 # like the window (on a monochrome screen: normal, the reverse of the edit).
 editing_address() {
@@ -66,8 +64,7 @@ com3() {
     op_confirm y
     e2e_expect_status 0
     e2e_stty_same
-    op_expect_file "$dir" "ATM0Q0E0V1H0S2=255S10=30S0=0" "COM3:,3E8,41200" "Autobaud  " \
-        " * * * Quenlor 6.0 At Your Service * * *" "$password" R N T "" "" "" "No   "
+    op_expect_file "$dir" port=COM3 port-address=3E8 irq=4
     e2e_stop
 
     echo "-- re-edited onto COM4"
@@ -99,8 +96,7 @@ com3() {
     e2e_wait_for "Writing QLCONFIG configuration file..."
     e2e_expect_status 0
     e2e_stty_same
-    op_expect_file "$dir" "ATM0Q0E0V1H0S2=255S10=30S0=0" "COM4:,2E8,319200" "Lock Port " \
-        " * * * Quenlor 6.0 At Your Service * * *" "$password" R N T "" "" "" "No   "
+    op_expect_file "$dir" port=COM4 port-address=2E8 irq=3 rate=19200 "autobaud=Lock Port"
     e2e_stop
 
     echo "-- an old configuration moved onto COM3"
@@ -126,8 +122,7 @@ com3() {
     e2e_wait_for "Writing QLCONFIG configuration file..."
     e2e_expect_status 0
     e2e_stty_same
-    op_expect_file "$dir" "ATZ" "COM3:,2E8,52400" "Lock Port " "Welcome" "SESAME" L3 N P \
-        "" "" "" "Yes  "
+    op_expect_file "$dir" "${E2E_OLD_SETTINGS[@]}" port=COM3 port-address=2E8 irq=5
 }
 
 op_each com3

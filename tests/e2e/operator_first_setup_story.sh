@@ -69,8 +69,7 @@ first_setup() {
     if [ "$OP_VARIANT" != linux ]; then
         e2e_screen | grep -qF "Modem Initialization String:" && e2e_fail "the form stayed after exit"
     fi
-    op_expect_file "$dir" "ATM0Q0E0V1H0S2=255S10=30S0=0" "COM1:1200" "Autobaud  " \
-        " * * * Quenlor 6.0 At Your Service * * *" "$password" R N T "" "" "" "No   "
+    op_expect_file "$dir"  # the built-in settings
     # The shell leaves with the modes the terminal had before it started; a
     # mode the editor failed to give back would outlive the shell's prompt.
     e2e_type exit

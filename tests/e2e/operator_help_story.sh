@@ -21,7 +21,7 @@ bar_between() {  # FIRST OTHER
 help_story() {
     local dir
     dir=$(op_host_dir)
-    op_write_config "$dir" "ATZ" "COM1:1200" "Autobaud  " "Welcome" "SESAME" R N T "" "" "" "No   "
+    op_write_config "$dir" modem-init=ATZ answer-text=Welcome password=SESAME
     op_start -d "$dir" R
     e2e_wait_for "Modem Initialization String:"
 
@@ -93,7 +93,7 @@ help_story() {
     op_confirm Y
     e2e_expect_status 0
     e2e_stty_same
-    op_expect_file "$dir" "ATZ" "COM1:2400" "Autobaud  " "Welcome" "SESAME" R N T "" "" "" "No   "
+    op_expect_file "$dir" modem-init=ATZ answer-text=Welcome password=SESAME rate=2400
 }
 
 op_each help_story

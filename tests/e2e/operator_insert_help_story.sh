@@ -34,7 +34,7 @@ insert_help_story() {
     local dir out
     dir=$(op_host_dir)
     out="$(e2e_tmpdir)/output"
-    op_write_config "$dir" "ATZ" "COM1:1200"  # a file without a port is refused
+    op_write_config "$dir" modem-init=ATZ
     op_start -d "$dir" R
     e2e_wait_for "Modem Initialization String:"
     op_cursor 4 7 1
@@ -57,7 +57,7 @@ insert_help_story() {
     e2e_send Escape
     e2e_expect_status 0
     e2e_stty_same
-    op_expect_file "$dir" "ATZ" "COM1:1200"
+    op_expect_file "$dir" modem-init=ATZ
 }
 
 op_each insert_help_story

@@ -15,8 +15,11 @@
 #                                 interactive shell that then echoes
 #                                 "status N" with the editor's exit status
 #   op_host_dir                   prints a new directory holding CONFIG.HLP
-#   op_write_config DIR LINE...   writes DIR/qlconfig, each LINE ended by CR LF
-#   op_expect_file DIR LINE...    fails unless DIR/qlconfig is exactly the LINEs
+#   op_write_config DIR NAME=VALUE...
+#                                 writes DIR/qlconfig: e2e_file_with the settings
+#   op_expect_file DIR NAME=VALUE...
+#                                 fails unless DIR/qlconfig is exactly
+#                                 e2e_file_with the settings
 #   op_at ROW COL TEXT            waits until TEXT stands at ROW, COL (0-based)
 #   op_find TEXT                  prints "ROW COL" of TEXT's first place
 #   op_attr ROW COL COUNT ATTR [MONO]
@@ -106,14 +109,14 @@ op_host_dir() {
 op_write_config() {
     local dir=$1
     shift
-    printf '%s\r\n' "$@" >"$dir/qlconfig"
+    e2e_file_with "$@" >"$dir/qlconfig"
 }
 
 op_expect_file() {
     local dir=$1
     shift
     [ -f "$dir/qlconfig" ] || e2e_fail "no qlconfig written"
-    printf '%s\r\n' "$@" >"$E2E_DIR/qlconfig.expected"
+    e2e_file_with "$@" >"$E2E_DIR/qlconfig.expected"
     if ! cmp -s "$E2E_DIR/qlconfig.expected" "$dir/qlconfig"; then
         diff <(od -c "$E2E_DIR/qlconfig.expected") <(od -c "$dir/qlconfig")
         e2e_fail "qlconfig differs from what was expected (diff of od -c above)"

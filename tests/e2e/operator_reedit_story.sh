@@ -15,8 +15,8 @@ bar_off() {
 reedit() {
     local dir
     dir=$(op_host_dir)
-    op_write_config "$dir" "ATZ" "COM1:1200" "Autobaud  " "Welcome to the board" "SESAME" R N T \
-        "" "BBS.EXE /NODE 1" "" "No   "
+    op_write_config "$dir" modem-init=ATZ "answer-text=Welcome to the board" password=SESAME \
+        "program=BBS.EXE /NODE 1"
     op_start -d "$dir" R
 
     e2e_wait_for "Modem Initialization String:"
@@ -83,8 +83,8 @@ reedit() {
     op_text 21 20 "Writing QLCONFIG configuration file..." 0x1C
     e2e_expect_status 0
     e2e_stty_same
-    op_expect_file "$dir" "ATZ" "COM2:9600" "Autobaud  " "Welcome to the board" "SESAME" L3 N T \
-        "" "BBS.EXE /NODE 1" "" "No   "
+    op_expect_file "$dir" modem-init=ATZ "answer-text=Welcome to the board" password=SESAME \
+        "program=BBS.EXE /NODE 1" port=COM2 rate=9600 "ring-method=Long Ring" ring-count=3
 }
 
 op_each reedit
