@@ -76,6 +76,11 @@ struct ReadResult {
 ReadResult readConfigFile();
 // The bytes of "qlconfig" (its first 64 KiB); the text changes only on Read.
 ReadResult readConfigText(std::string& text);
+// The bytes of "qlconfig.bak" beside "qlconfig" or its link target, found
+// through the same lookup as the file; shownName says how messages name it
+// (relative names as they stand, "qlconfig" when its links are refused).
+// The error is the reason alone.
+ReadResult readConfigBackupText(std::string& text, std::string& shownName);
 // One line saying why the last write, or the last try for the lock, failed.
 const std::string& configFileError();
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/fdio.h"
+#include "config/changes.h"
 #include "config/config.h"
 
 namespace configfile {
@@ -77,14 +78,14 @@ void rememberSessionStart(const std::string& bytes);
 // The last successful write, for the operator's summary.
 struct WriteRecord {
     std::string shownName;
+    std::string path;    // the file written, for the host's log
     std::string backup;  // empty: nothing was replaced
     bool unchanged = false;
     bool backupKept = false;
-    int changedSettings = 0;
+    std::vector<SettingChange> changes;
 };
 void recordWrite(const WriteRecord& record);
 void forgetWrite();
-// The settings that read differently from the two texts.
-int changedSettings(const std::string& oldText, const std::string& newText);
+const WriteRecord& lastWriteRecord();
 
 }  // namespace configfile

@@ -38,19 +38,8 @@ void forgetWrite() {
     lastWrite = {};
 }
 
-// The settings that read differently from the two texts: the four of the
-// port line count one by one, and a line the reader does not take (an
-// address for COM1, a count after R) counts for nothing.
-int changedSettings(const std::string& oldText, const std::string& newText) {
-    HostConfig before{};
-    HostConfig after{};
-    parseConfigText(oldText, before);
-    parseConfigText(newText, after);
-    int changed = 0;
-    for (const Setting& s : settings()) {
-        if (shownValue(s, before) != shownValue(s, after)) ++changed;
-    }
-    return changed;
+const WriteRecord& lastWriteRecord() {
+    return lastWrite;
 }
 
 }  // namespace configfile
@@ -63,13 +52,11 @@ std::string configWriteSummary(std::string_view directory) {
     const auto named = [directory](const std::string& name) {
         return name.empty() ? name : pathIn(printableText(directory), name);
     };
-    // Short enough for one line of 80 columns with the program's name.
     std::string line = "wrote " + named(lastWrite.shownName);
     const std::string backup = named(printableText(lastWrite.backup));
     if (lastWrite.unchanged)
         return line + ", unchanged" + (lastWrite.backupKept ? "; " + backup + " kept" : "");
     if (lastWrite.backup.empty()) return line + ", a new file; no previous version";
-    const int n = lastWrite.changedSettings;
-    return line + ", " + std::to_string(n) + (n == 1 ? " setting" : " settings") +
-           " changed; previous in " + backup;
+    // What changed, as --set says it; the backup as before.
+    return line + ": " + changeSummary(lastWrite.changes) + "; previous in " + backup;
 }

@@ -227,10 +227,11 @@ int writeText(const std::string& text) {
     record.shownName =
         target.linked ? std::string(fileName) + " (linked to " + printableText(target.path) + ")"
                       : std::string(fileName);
+    record.path = target.path;
     record.backup = replacing ? backup : std::string();
     record.unchanged = unchanged;
     record.backupKept = unchanged && isRegularFile(dir, backupName);
-    record.changedSettings = replacing ? changedSettings(old.bytes, text) : 0;
+    if (replacing) record.changes = textChanges(old.bytes, text);
     recordWrite(record);
     rememberSessionStart(text);
     clearError();

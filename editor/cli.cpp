@@ -61,8 +61,12 @@ int runCommandLine(const Command& command, std::string& out, std::string& err) {
             std::vector<cli::Assignment> assignments;
             if (const int status = cli::takeAssignments(o, command, assignments); status >= 0)
                 return status;
-            return cli::set(o, assignments, command.dryRun, command.json);
+            return cli::set(o, assignments, command);
         }
+        case CommandKind::Diff:
+            return cli::diff(o, command);
+        case CommandKind::Restore:
+            return cli::restore(o);
         default:
             return o.usage(command.usageError);
     }
@@ -96,14 +100,40 @@ std::string problemLine(const ConfigProblem& p, const std::string& file) {
     return p.line == 0 ? file + ": " + p.text : file + ":" + std::to_string(p.line) + ": " + p.text;
 }
 
-std::string shown(const Setting& s, const HostConfig& config, bool reveal) {
-    if (s.secret && !reveal) return std::string(mask);
+std::string shownBeside(const std::string& name) {
+    return !name.empty() && name[0] == '/' ? name : pathIn(printableText(typedDirectory), name);
+}
+
+std::string glyphs(std::string_view value) {
     std::string text;
-    for (const char c : shownValue(s, config)) {
+    for (const char c : value) {
         const auto u = static_cast<unsigned char>(c);
         text += u >= 0x20 && u <= 0x7E ? std::string(1, c) : cp437ToUtf8(u);
     }
     return text;
+}
+
+std::string shown(const Setting& s, const HostConfig& config, bool reveal) {
+    if (s.secret && !reveal) return std::string(mask);
+    return glyphs(shownValue(s, config));
+}
+
+std::string changeLines(const std::vector<SettingChange>& changes) {
+    std::string text;
+    for (const SettingChange& c : changes)
+        text += std::string(c.setting->name) + ": " + changeText(c, glyphs) + "\n";
+    return text;
+}
+
+std::string changesJson(const std::vector<SettingChange>& changes) {
+    std::string text;
+    for (const SettingChange& c : changes) {
+        text += std::string(text.empty() ? "" : ", ") + jsonString(c.setting->name) + ": " +
+                (c.setting->secret ? std::string("{\"changed\": true}")
+                                   : "{\"old\": " + jsonString(glyphs(c.before)) +
+                                         ", \"new\": " + jsonString(glyphs(c.after)) + "}");
+    }
+    return "{" + text + "}";
 }
 
 std::string jsonString(std::string_view text) {
@@ -140,6 +170,35 @@ ReadStatus load(Output& o, std::string_view whenMissing, std::string* fileText) 
     }
     padAll(hostConfig);
     return read.status;
+}
+
+HostConfig settingsOf(std::string_view text) {
+    HostConfig config = defaultHostConfig();
+    parseConfigText(text, config);
+    padAll(config);
+    return config;
+}
+
+void noteUnsound(Output& o, const std::string& shownName, std::string_view text,
+                 std::string_view done) {
+    const std::size_t problems = checkConfigText(text).size();
+    if (problems == 0) return;
+    o.err += programMessage(shownName + " is not sound (" + std::to_string(problems) +
+                            (problems == 1 ? " problem" : " problems") + "; --check lists them); " +
+                            std::string(done) + " as the editor reads it");
+}
+
+int readNamedFile(Output& o, const std::string& name, std::string& text, std::string& shownName) {
+    shownName = printableText(name);
+    // As much as the reader of qlconfig takes.
+    constexpr std::size_t readerTakes = 64 * 1024;
+    if (const ReadResult read = readGivenFile(name, true, readerTakes, text);
+        read.status != ReadStatus::Read) {
+        if (read.status == ReadStatus::Missing) return o.fail(1, shownName + ": does not exist");
+        return o.fail(1, "cannot read " + shownName + ": " + read.error);
+    }
+    if (text.size() > readerTakes) text.resize(readerTakes);
+    return -1;
 }
 
 ReadResult readGivenFile(const std::string& name, bool regularOnly, std::size_t limit,

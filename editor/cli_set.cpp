@@ -39,11 +39,6 @@ std::string typed(const Setting& s, std::string_view value, std::string& content
            std::string(pictureWants(s.picture[refused - 1]));
 }
 
-std::string changeValue(const Setting& s, const HostConfig& config) {
-    const std::string text = shown(s, config, false);
-    return text.empty() ? "\"\"" : text;
-}
-
 // Line n of a text with its line end, as the host reads it; empty past the end.
 std::string_view rawLine(std::string_view text, int n) {
     std::size_t start = 0;
@@ -71,13 +66,18 @@ std::string backupShown() {
 
 }  // namespace
 
-int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool json) {
+int set(Output& o, const std::vector<Assignment>& assignments, const Command& c) {
+    const bool dryRun = c.dryRun, json = c.json;
+    const std::string_view how = c.setFrom.empty() ? "--set" : "--set-from";
     // From the read to the write: another --set or the editor's save at the
     // same time would otherwise replace this change with its own.
     std::optional<ConfigFileLock> lock;
     if (!dryRun) {
         lock.emplace();
-        if (!lock->ok()) return o.fail(1, fileError() + " (nothing changed)");
+        if (!lock->ok()) {
+            logConfigWriteFailure(how);
+            return o.fail(1, fileError() + " (nothing changed)");
+        }
     }
     std::string oldText;
     const ReadStatus loaded =
@@ -157,40 +157,32 @@ int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool
     HostConfig readBack = hostConfig;
     parseConfigText(text, readBack);
     padAll(readBack);
-    std::string listed;
-    if (changed) {
-        for (const Setting& s : settings()) {
-            if (shownValue(s, before) == shownValue(s, readBack)) continue;
-            if (json) {
-                listed += std::string(listed.empty() ? "" : ", ") + jsonString(s.name) +
-                          ": {\"old\": " + jsonString(shown(s, before, false)) +
-                          ", \"new\": " + jsonString(shown(s, readBack, false)) + "}";
-            } else {
-                listed += std::string(s.name) + ": " + changeValue(s, before) + " -> " +
-                          changeValue(s, readBack) + "\n";
-            }
-        }
-    }
+    const std::vector<SettingChange> changes =
+        changed ? settingChanges(before, readBack) : std::vector<SettingChange>{};
     if (changed && !dryRun) {
         hostConfig = after;
-        if (writeConfigFile() != 0) return o.fail(1, fileError() + " (the old file is kept)");
+        if (writeConfigFile() != 0) {
+            logConfigWriteFailure(how);
+            return o.fail(1, fileError() + " (the old file is kept)");
+        }
+        logConfigWrite(how);
     }
     if (json) {
         o.out += std::string("{\"changed\": ") + (changed ? "true" : "false");
         if (loaded == ReadStatus::Missing) o.out += ", \"created\": true";
         if (changed && !dryRun && loaded == ReadStatus::Read)
             o.out += ", \"backup\": " + jsonString(backupShown());
-        o.out += ", \"changes\": {" + listed + "}}\n";
+        o.out += ", \"changes\": " + changesJson(changes) + "}\n";
     } else if (!changed) {
         o.out += "unchanged\n";
     } else {
         const std::string done = dryRun ? " would be " : " ";
-        o.out += !listed.empty() ? listed
+        o.out += !changes.empty() ? changeLines(changes)
                  : loaded == ReadStatus::Missing
                      ? shownFile() + done + "created with the built-in defaults\n"
                      : shownFile() + done + "rewritten\n";
     }
-    return 0;
+    return changed && c.exitCode ? 3 : 0;
 }
 
 }  // namespace cli

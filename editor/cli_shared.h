@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/changes.h"
 #include "config/config.h"
 #include "config/settings.h"
 #include "editor/options.h"
@@ -36,6 +37,14 @@ std::string problemLine(const ConfigProblem& p, const std::string& file);
 // As the form shows the value, the secret masked unless revealed, and never
 // a raw control byte: bytes outside printable ASCII as their screen glyphs.
 std::string shown(const Setting& s, const HostConfig& config, bool reveal);
+std::string glyphs(std::string_view value);
+// The changes as --set, --diff and --restore print them: "name: old -> new"
+// a line ("password: changed"), or the members of a JSON object.
+std::string changeLines(const std::vector<SettingChange>& changes);
+std::string changesJson(const std::vector<SettingChange>& changes);
+// A file of qlconfig's directory (qlconfig.bak) as messages name it: from
+// the typed directories, as shownFile() does.
+std::string shownBeside(const std::string& name);
 std::string jsonString(std::string_view text);
 // Every member as defining its field leaves it, so that values compare as
 // the form would show them.
@@ -52,6 +61,16 @@ ReadStatus load(Output& o, std::string_view whenMissing, std::string* fileText =
 ReadResult readGivenFile(const std::string& name, bool regularOnly, std::size_t limit,
                          std::string& text);
 
+// A file named on the command line, read as --check reads one; -1 when read,
+// or the status after the message. Its name in messages goes in shownName.
+int readNamedFile(Output& o, const std::string& name, std::string& text, std::string& shownName);
+// A text read as the editor reads qlconfig, over the built-in defaults.
+HostConfig settingsOf(std::string_view text);
+// On err when the text is not sound: what is shown (or compared, as done
+// says) is what the editor reads from it.
+void noteUnsound(Output& o, const std::string& shownName, std::string_view text,
+                 std::string_view done = "shown");
+
 int show(Output& o, const Command& c);
 int get(Output& o, const Command& c);
 int check(Output& o, const Command& c);
@@ -62,6 +81,9 @@ struct Assignment {
 };
 // --set's assignments and those --set-from reads; -1 when all are good.
 int takeAssignments(Output& o, const Command& c, std::vector<Assignment>& assignments);
-int set(Output& o, const std::vector<Assignment>& assignments, bool dryRun, bool json);
+int set(Output& o, const std::vector<Assignment>& assignments, const Command& c);
+
+int diff(Output& o, const Command& c);
+int restore(Output& o);
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 
 #include "base/printable.h"
 #include "base/wrap.h"
+#include "config/changes.h"
 #include "config/config.h"
 #include "config/settings.h"
 #include "editor/cli.h"
@@ -242,8 +243,12 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
             clearMessageRow();
             windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
             windowFocusAt(19, 16);
-            if (writeConfigFile() == 0) break;
+            if (writeConfigFile() == 0) {
+                logConfigWrite("the editor");
+                break;
+            }
         }
+        logConfigWriteFailure("the editor");
         writeFailed = true;
         showMessage("QLCONFIG was not written; the old file is kept.", configFileError(),
                     "Press a key to return to the form (F10 saves, Esc quits).");

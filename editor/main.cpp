@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
             case CommandKind::Get:
             case CommandKind::Check:
             case CommandKind::Set:
+            case CommandKind::Diff:
+            case CommandKind::Restore:
             case CommandKind::Usage:
                 code = runCommandLine(command, out, err);
                 break;

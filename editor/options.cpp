@@ -11,15 +11,17 @@ namespace {
 
 using K = CommandKind;
 
-constexpr unsigned allModes =
-    kindBit(K::Editor) | kindBit(K::Show) | kindBit(K::Get) | kindBit(K::Check) | kindBit(K::Set);
+constexpr unsigned allModes = kindBit(K::Editor) | kindBit(K::Show) | kindBit(K::Get) |
+                              kindBit(K::Check) | kindBit(K::Set) | kindBit(K::Diff) |
+                              kindBit(K::Restore);
 
 constexpr Option table[] = {
     {"-C", "DIR", "a directory", "", Place::First, K::Editor, allModes, nullptr,
      "work in DIR: its qlconfig and CONFIG.HLP (the editor too)"},
-    {"--show", "", "", "", Place::Mode, K::Show, 0, nullptr,
-     "every setting, one \"name = value\" a line; the password\n"
-     "as ******** unless --reveal; --json for one JSON object"},
+    {"--show", "", "", "[FILE]", Place::Mode, K::Show, 0, nullptr,
+     "every setting of qlconfig (or of FILE), one \"name = value\"\n"
+     "a line; the password as ******** unless --reveal; --json for\n"
+     "one JSON object"},
     {"--get", "", "", "NAME", Place::Mode, K::Get, 0, nullptr,
      "the value of one setting alone (the password too)"},
     {"--check", "", "", "[FILE]", Place::Mode, K::Check, 0, nullptr,
@@ -29,16 +31,26 @@ constexpr Option table[] = {
      "writes the values into qlconfig, all or nothing, through the\n"
      "form's rules and choice lists (case and trailing blanks\n"
      "ignored: rate=9600 port=com3), and prints each change as\n"
-     "name: old -> new, or unchanged when there is none to write;\n"
-     "--dry-run writes nothing; --json prints {\"changed\": ...}"},
+     "name: old -> new (password: changed), or unchanged when\n"
+     "there is none to write; --dry-run writes nothing; --json\n"
+     "prints {\"changed\": ...}; --exit-code: status 3 after a change"},
     {"--set-from", "FILE", "a file name, or - for standard input", "", Place::Mode, K::Set,
      kindBit(K::Set), nullptr,
      "as --set, with one NAME=VALUE a line of FILE (- for standard\n"
      "input; blank lines and # lines skipped): for the password,\n"
      "which then shows on no command line"},
+    {"--diff", "", "", "[FILE]", Place::Mode, K::Diff, 0, nullptr,
+     "each setting in which qlconfig differs from qlconfig.bak (or\n"
+     "from FILE) as name: old -> new, old from the backup or FILE;\n"
+     "--json too; --exit-code: status 3 when they differ"},
+    {"--restore", "", "", "", Place::Mode, K::Restore, 0, nullptr,
+     "makes qlconfig.bak qlconfig again, as a save does: the file it\n"
+     "replaces becomes qlconfig.bak, so a second --restore undoes it"},
+    {"--exit-code", "", "", "", Place::After, K::Diff, kindBit(K::Diff) | kindBit(K::Set),
+     &Command::exitCode, ""},
     {"--dry-run", "", "", "", Place::After, K::Set, kindBit(K::Set), &Command::dryRun, ""},
-    {"--json", "", "", "", Place::After, K::Show, kindBit(K::Show) | kindBit(K::Set),
-     &Command::json, ""},
+    {"--json", "", "", "", Place::After, K::Show,
+     kindBit(K::Show) | kindBit(K::Set) | kindBit(K::Diff), &Command::json, ""},
     {"--reveal", "", "", "", Place::After, K::Show, kindBit(K::Show), &Command::reveal, ""},
     {"--no-mouse", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor), &Command::noMouse,
      "leave the terminal's mouse to the terminal", nullptr, "QUENLOR_MOUSE=0"},
@@ -243,11 +255,14 @@ Command modeCommand(const Option& mode, const std::vector<std::string_view>& wor
     }
     switch (c.kind) {
         case K::Show:
-            if (!c.operands.empty())
-                return usage("--show takes no names; did you mean --get or --set?");
-            break;
         case K::Check:
-            if (c.operands.size() > 1) return usage("--check takes one file name at most");
+        case K::Diff:
+            if (c.operands.size() > 1)
+                return usage(std::string(mode.name) + " takes one file name at most" +
+                             (c.kind == K::Show ? "; did you mean --get or --set?" : ""));
+            break;
+        case K::Restore:
+            if (!c.operands.empty()) return usage("--restore takes no names");
             break;
         case K::Get:
             if (c.operands.size() != 1)

@@ -17,7 +17,7 @@ inline constexpr std::string_view programName = "quenlor-config";
 std::string programMessage(std::string_view text);
 
 // What a command line asks for; Usage when it is wrong.
-enum class CommandKind { Editor, Show, Get, Check, Set, Help, Version, Usage };
+enum class CommandKind { Editor, Show, Get, Check, Set, Diff, Restore, Help, Version, Usage };
 
 constexpr unsigned kindBit(CommandKind kind) {
     return 1u << static_cast<unsigned>(kind);
@@ -83,7 +83,9 @@ struct Command {
     bool json = false;
     bool reveal = false;
     bool dryRun = false;
-    // The setting of --get, the file of --check, --set's assignments.
+    bool exitCode = false;  // a difference, or a change, as status 3
+    // The setting of --get, the file of --show, --check or --diff, --set's
+    // assignments.
     std::vector<std::string> operands;
     std::string setFrom;  // the file of --set-from; empty when not given
     // The program and the editor's letters, for the editor.

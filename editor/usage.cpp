@@ -28,7 +28,8 @@ constexpr std::string_view filesAndStatus =
     "Exit status: 0 when the file was written, unchanged, or the form was left\n"
     "with Esc; 1 when the terminal cannot be used, a window or pick-list fails,\n"
     "the port is not COM1 to COM4, a value is refused, qlconfig is unsound or\n"
-    "unreadable, or the last try to write it failed; 2 for a usage error.\n";
+    "unreadable, or the last try to write it failed; 2 for a usage error;\n"
+    "3 with --exit-code when --diff finds a difference or --set a change.\n";
 
 bool forEditor(const Option& o) {
     return o.with == kindBit(CommandKind::Editor);

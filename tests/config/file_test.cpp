@@ -630,7 +630,10 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_EQ(after.st_mode & 07777, 0640u);
     }
-    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 9 settings changed; previous in qlconfig.bak");
+    // What changed, as --set says it.
+    EXPECT_EQ(configWriteSummary(),
+              "wrote qlconfig: modem-init OLD -> \"\"; port \"\" -> COM1:; rate \"\" -> 1200; "
+              "dialing Pulse -> Tone; previous in qlconfig.bak");
 
     // The same bytes again: the file is replaced still (the host may watch
     // its time), the backup of the version before is kept.
@@ -644,14 +647,16 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
     putFile("qlconfig", written.substr(0, written.size() - 2) + "\n");
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
     EXPECT_EQ(fileBytes("qlconfig.bak"), written.substr(0, written.size() - 2) + "\n");
-    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 0 settings changed; previous in qlconfig.bak");
+    EXPECT_EQ(configWriteSummary(), "wrote qlconfig: no setting changed; previous in qlconfig.bak");
     // Settings, not lines: the port line holds four.
     set("commPort", "COM3:");
     set("portAddress", "3E8");
     set("irq", "4");
     set("baudRate", "9600 ");
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
-    EXPECT_EQ(configWriteSummary(), "wrote qlconfig, 4 settings changed; previous in qlconfig.bak");
+    EXPECT_EQ(configWriteSummary(),
+              "wrote qlconfig: port COM1: -> COM3:; port-address \"\" -> 3E8; irq \"\" -> 4; rate "
+              "1200 -> 9600; previous in qlconfig.bak");
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.bak"}));
 }
 
@@ -683,8 +688,8 @@ TEST_F(ConfigFile, SymlinkIsWrittenThroughAndStays) {
     EXPECT_EQ(fileBytes("shared/host1.bak"), oldFile);
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "shared"}));
     EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig (linked to shared/host1), 9 settings changed; previous in "
-              "shared/host1.bak");
+              "wrote qlconfig (linked to shared/host1): modem-init OLD -> \"\"; port \"\" -> "
+              "COM1:; rate \"\" -> 1200; dialing Pulse -> Tone; previous in shared/host1.bak");
     resetHostConfig();
     const ReadResult read = readConfigFile();
     EXPECT_EQ(read.status, ReadStatus::Read) << read.error;
@@ -697,7 +702,8 @@ TEST_F(ConfigFile, SummaryShowsALinkTargetsControlBytesAsText) {
     ASSERT_EQ(symlink("host\x1b]0;x\x07", "qlconfig"), 0);
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
     EXPECT_EQ(configWriteSummary(),
-              "wrote qlconfig (linked to host\\x1B]0;x\\x07), 9 settings changed; previous in "
+              "wrote qlconfig (linked to host\\x1B]0;x\\x07): modem-init OLD -> \"\"; port \"\" "
+              "-> COM1:; rate \"\" -> 1200; dialing Pulse -> Tone; previous in "
               "host\\x1B]0;x\\x07.bak");
 }
 

@@ -40,7 +40,7 @@ echo "== the password from standard input, never on the command line"
 printf '# from the vault\r\npassword=Vault7\r\n\nrate=2400\n' \
     | timeout 10 setsid "$QUENLOR_BIN" -C "$host" --set-from - --json >"$out" 2>"$err"; status=$?
 expect_status 0 "--set-from -"
-grep -q '"password": {"old": "\*\*\*\*\*\*\*\*", "new": "\*\*\*\*\*\*\*\*"}' "$out" \
+grep -q '"password": {"changed": true}' "$out" \
     || e2e_fail "--set-from - printed: $(cat "$out")"
 ql -C "$host" --get password
 e2e_expect_eq "password set from stdin" "$(cat "$out")" "VAULT7"

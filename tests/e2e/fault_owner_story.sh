@@ -44,7 +44,7 @@ if [ "$(id -u)" -eq 0 ] && [ -n "$group" ]; then
     save "$dir" ""
     expect_saved "$dir" qlconfig "$FAULT_USER:$group 640"
     fault_no_temporary "$dir"
-    e2e_wait_for "quenlor-config: wrote qlconfig, 1 setting changed; previous in qlconfig.bak"
+    e2e_wait_for "quenlor-config: wrote qlconfig: modem-init ATZ -> QTZ; previous in qlconfig.bak"
     e2e_stop
 
     # The unprivileged user is also in a second group, that of the file.

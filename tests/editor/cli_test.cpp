@@ -3,10 +3,13 @@
 #include "editor/cli.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,7 +145,7 @@ TEST_F(CommandLine, SetPrintsEachChange) {
     writeFile("qlconfig", golden("com1_2400"));
     Result r = cli({"--set", "rate=9600", "password=other", "callback=", "--dry-run"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "rate: 2400 -> 9600\npassword: ******** -> ********\n");
+    EXPECT_EQ(r.out, "rate: 2400 -> 9600\npassword: changed\n");
     EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));  // dry run
 
     r = cli({"--set", "rate=9600", "--json"});
@@ -182,6 +185,216 @@ TEST_F(CommandLine, SetPrintsEachChange) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
     }
+}
+
+// --diff, --show FILE and the drift status: the old side is the backup or
+// the file named, the new side qlconfig.
+TEST_F(CommandLine, DiffAndShowOfAnotherFile) {
+    writeFile("qlconfig", golden("com1_2400"));
+    EXPECT_EQ(cli({"--set", "rate=9600", "password=other", "callback=555"}).status, 0);
+    struct DiffCase {
+        std::vector<const char*> args;
+        int status;
+        const char* out;
+    };
+    const char* const lines = "rate: 2400 -> 9600\npassword: changed\ncallback: \"\" -> 555\n";
+    writeFile("desired", golden("com1_2400"));
+    writeFile("same", readFile("qlconfig"));
+    const DiffCase cases[] = {
+        {{"--diff"}, 0, lines},
+        {{"--diff", "--exit-code"}, 3, lines},
+        {{"--diff", "desired", "--exit-code"}, 3, lines},
+        {{"--diff", "same", "--exit-code"}, 0, ""},
+        {{"--diff", "--json"},
+         0,
+         "{\"changed\": true, \"changes\": {\"rate\": {\"old\": \"2400\", \"new\": \"9600\"}, "
+         "\"password\": {\"changed\": true}, \"callback\": {\"old\": \"\", \"new\": \"555\"}}}\n"},
+        {{"--diff", "same", "--json"}, 0, "{\"changed\": false, \"changes\": {}}\n"},
+        // The drift check: what the assignments would change, as status 3.
+        {{"--set", "rate=9600", "--dry-run", "--exit-code"}, 0, "unchanged\n"},
+        {{"--set", "rate=300", "password=x", "--dry-run", "--exit-code"},
+         3,
+         "rate: 9600 -> 300\npassword: changed\n"},
+    };
+    for (const DiffCase& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+        const Result r = cli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.find("OTHER"), std::string::npos);
+    }
+    EXPECT_EQ(cli({"--show", "qlconfig.bak"}).out, cli({"--show", "desired"}).out);
+    EXPECT_NE(cli({"--show", "qlconfig.bak", "--reveal"}).out.find("password = SECRET\n"),
+              std::string::npos);
+
+    // An unsound side is compared as the editor reads it, and said so.
+    writeFile("short", firstLines(fileWith({{"modem-init", "ATZ"}, {"rate", "300"}}), 2));
+    Result r = cli({"--diff", "short"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("rate: 300 -> 9600\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err,
+              "quenlor-config: short is not sound (1 problem; --check lists them); compared as "
+              "the editor reads it\n");
+
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    struct Refused {
+        std::vector<const char*> args;
+        const char* err;
+    };
+    const Refused refused[] = {
+        {{"--diff", "fifo"}, "quenlor-config: cannot read fifo: not a regular file\n"},
+        {{"--show", "fifo"}, "quenlor-config: cannot read fifo: not a regular file\n"},
+        {{"--show", "none"}, "quenlor-config: none: does not exist\n"},
+        {{"--diff", "none"}, "quenlor-config: none: does not exist\n"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.args[1]);
+        r = cli(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    std::filesystem::remove("qlconfig.bak");
+    r = cli({"--diff", "--exit-code"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "quenlor-config: qlconfig.bak does not exist: no save has replaced qlconfig yet\n");
+    std::filesystem::remove("qlconfig");
+    EXPECT_EQ(cli({"--diff", "same"}).err,
+              "quenlor-config: qlconfig does not exist; nothing to compare\n");
+}
+
+// --restore is a save: the replaced file becomes the backup, so a second
+// one undoes the first, byte for byte.
+TEST_F(CommandLine, RestoreTwiceGivesBothFilesBack) {
+    writeFile("qlconfig", golden("com1_2400"));
+    EXPECT_EQ(cli({"--set", "rate=9600", "password=other"}).status, 0);
+    const std::string first = readFile("qlconfig.bak"), second = readFile("qlconfig");
+    ASSERT_EQ(chmod("qlconfig", 0640), 0);
+    Result r = cli({"--restore"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "rate: 9600 -> 2400\npassword: changed\n");
+    EXPECT_EQ(readFile("qlconfig"), first);
+    EXPECT_EQ(readFile("qlconfig.bak"), second);
+    struct stat info {};
+    ASSERT_EQ(stat("qlconfig", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);  // the replaced file's mode kept
+    r = cli({"--restore"});
+    EXPECT_EQ(r.out, "rate: 2400 -> 9600\npassword: changed\n");
+    EXPECT_EQ(readFile("qlconfig"), second);
+    EXPECT_EQ(readFile("qlconfig.bak"), first);
+
+    // Refused with the reason, and nothing changed.
+    writeFile("qlconfig.bak", second);
+    EXPECT_EQ(cli({"--restore"}).out, "unchanged: qlconfig.bak holds the same bytes\n");
+    struct Refused {
+        const char* backup;  // null: none
+        const char* err;
+    };
+    const std::string unsound = first.substr(0, first.size() - 2) + "\n";
+    const Refused refused[] = {
+        {unsound.c_str(),
+         "quenlor-config: qlconfig.bak:12: not ended by CR LF; not restored (nothing changed)\n"},
+        {"ATZ\r\n",
+         "quenlor-config: qlconfig.bak: has 1 lines; the host reads 12; not restored (nothing "
+         "changed)\n"},
+        {nullptr,
+         "quenlor-config: qlconfig.bak does not exist: no save has replaced qlconfig yet "
+         "(nothing changed)\n"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.err);
+        std::filesystem::remove("qlconfig.bak");
+        if (c.backup != nullptr) writeFile("qlconfig.bak", c.backup);
+        r = cli({"--restore"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readFile("qlconfig"), second);
+    }
+    ASSERT_EQ(mkdir("qlconfig.bak", 0755), 0);
+    EXPECT_EQ(cli({"--restore"}).err,
+              "quenlor-config: cannot read qlconfig.bak: Is a directory (nothing changed)\n");
+}
+
+// One line in the host's log for each write, read back from a socket of the
+// test's own; none for what wrote nothing.
+TEST_F(CommandLine, EachWriteLogsWhoWhichFileAndWhatChanged) {
+    const std::string path = std::filesystem::current_path() / "log";
+    const int sock = socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const char* const before = std::getenv("QUENLOR_TEST_LOG_SOCKET");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("QUENLOR_TEST_LOG_SOCKET", path.c_str(), 1);
+    // Sent before the command returns: what is there now is all there is.
+    const auto logged = [sock] {
+        std::string lines;
+        char buffer[2048];
+        for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+            const std::string line(buffer, static_cast<std::size_t>(n));
+            lines += line.substr(line.find("]: ") + 3) + "\n";
+        }
+        return lines;
+    };
+    const std::string file = std::filesystem::current_path() / "qlconfig";
+    const std::string root = " written by uid " + std::to_string(getuid());
+    writeFile("qlconfig", golden("com1_2400"));
+    writeFile("values", "password=Hidden7\nrate=9600\n");
+    struct LogCase {
+        std::vector<const char*> args;
+        const char* sudoUser;  // null: unset
+        std::string logged;    // after the file's name and "by uid N (name)"
+    };
+    const LogCase cases[] = {
+        {{"--set", "rate=4800"}, nullptr, " with --set: rate 2400 -> 4800\n"},
+        {{"--set-from", "values"},
+         "alice",
+         ", SUDO_USER alice with --set-from: rate 4800 -> 9600; password changed\n"},
+        {{"--restore"},
+         "x\ny",
+         ", SUDO_USER \"x\\x0Ay\" with --restore: rate 9600 -> 4800; password changed\n"},
+        // Nothing written, nothing logged.
+        {{"--set", "rate=4800"}, nullptr, ""},
+        {{"--set", "rate=300", "--dry-run"}, nullptr, ""},
+        {{"--set", "rate=38400"}, nullptr, ""},
+        {{"--diff"}, nullptr, ""},
+    };
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        if (c.sudoUser != nullptr)
+            setenv("SUDO_USER", c.sudoUser, 1);
+        else
+            unsetenv("SUDO_USER");
+        cli(c.args);
+        const std::string lines = logged();
+        if (c.logged.empty()) {
+            EXPECT_EQ(lines, "");
+            continue;
+        }
+        EXPECT_EQ(lines.rfind(file + root + " (", 0), 0u) << lines;
+        EXPECT_EQ(lines.substr(lines.find(')') + 1), c.logged);
+        EXPECT_EQ(lines.find("HIDDEN7"), std::string::npos);
+    }
+    unsetenv("SUDO_USER");
+    // A failed write logs its reason.
+    std::filesystem::remove("qlconfig.lock");
+    ASSERT_EQ(mkdir("qlconfig.lock", 0755), 0);
+    EXPECT_EQ(cli({"--set", "rate=300"}).status, 1);
+    const std::string failed = logged();
+    EXPECT_EQ(failed.rfind(file + " not written by uid ", 0), 0u) << failed;
+    EXPECT_NE(
+        failed.find(" with --set: cannot lock qlconfig: qlconfig.lock is not a regular file\n"),
+        std::string::npos)
+        << failed;
+    if (before != nullptr)
+        setenv("QUENLOR_TEST_LOG_SOCKET", saved.c_str(), 1);
+    else
+        unsetenv("QUENLOR_TEST_LOG_SOCKET");
+    close(sock);
 }
 
 TEST_F(CommandLine, SetSaysWhatItDidAndDropsNothingAskedFor) {
@@ -330,15 +543,22 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--shw"},
          2,
          "unknown option \"--shw\"; the options are -C DIR, --show, --get, --check, --set, "
-         "--set-from FILE, --dry-run, --json, --reveal, --no-mouse, --screen-reader, "
-         "--no-screen-reader, --help, --version\n"},
+         "--set-from FILE, --diff, --restore, --exit-code, --dry-run, --json, --reveal, "
+         "--no-mouse, --screen-reader, --no-screen-reader, --help, --version\n"},
         // A known option in the wrong place is told where it goes.
         {{"--check", "--dry-run"}, 2, "option \"--dry-run\" goes after --set, as in:"},
         {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --set"},
-        {{"--json", "--show"}, 2, "option \"--json\" goes after --show or --set"},
+        {{"--json", "--show"}, 2, "option \"--json\" goes after --show, --set or --diff"},
+        {{"--show", "--exit-code"}, 2, "option \"--exit-code\" goes after --set or --diff"},
+        {{"--restore", "--dry-run"}, 2, "option \"--dry-run\" goes after --set"},
+        {{"--restore", "qlconfig.bak"}, 2, "--restore takes no names"},
+        {{"--diff", "a", "b"}, 2, "--diff takes one file name at most"},
+        {{"--show", "a", "b"}, 2, "--show takes one file name at most; did you mean --get"},
         {{"--show", "-C", "host"}, 2, "option \"-C\" comes first"},
         {{"--show", "--help"}, 2, "option \"--help\" goes alone"},
-        {{"--show", "--set", "rate=300"}, 2, "give one of --show, --get, --check and --set"},
+        {{"--show", "--set", "rate=300"},
+         2,
+         "give one of --show, --get, --check, --set, --diff and --restore"},
         // After the editor's letters an option is no letter: the editor
         // would start, in this directory.
         {{"R", "-C", "host"},
@@ -402,7 +622,7 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
     Result r = cli({"--set", "ring-count=3", "ring-method=long ring", "--set-from", "values"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "rate: 2400 -> 9600\npassword: ******** -> ********\nring-method: Regular -> Long "
+              "rate: 2400 -> 9600\npassword: changed\nring-method: Regular -> Long "
               "Ring\nring-count: 0 -> 3\ndialing: Tone -> Pulse\n");
     EXPECT_EQ(cli({"--get", "password"}).out, "OTHER\n");
     EXPECT_EQ(cli({"--set-from", "values", "--json"}).out,

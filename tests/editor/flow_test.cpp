@@ -303,9 +303,9 @@ TEST_F(Flow, FailedWriteReturnsToTheFormWithEditsKept) {
         if (c.retry) {
             EXPECT_EQ(readFile("qlconfig"), withLine(existing, 1, "QTZ"));
             EXPECT_EQ(readFile("qlconfig.bak"), existing);
-            EXPECT_EQ(
-                out,
-                "quenlor-config: wrote qlconfig, 1 setting changed; previous in qlconfig.bak\n");
+            EXPECT_EQ(out,
+                      "quenlor-config: wrote qlconfig: modem-init ATZ -> QTZ; previous in "
+                      "qlconfig.bak\n");
         } else {
             EXPECT_EQ(readFile("qlconfig"), existing);
             EXPECT_EQ(out, "");
