@@ -40,6 +40,9 @@ class Backend {
     virtual void stop() = 0;
 
     virtual bool monochrome() const = 0;
+    // False where the terminal cannot hide the cursor (a vt100): it shows
+    // wherever it is parked.
+    virtual bool cursorHides() const { return true; }
 
     // Shows the cells that differ from what was shown last, in one batch;
     // window is the active one, null with none open.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/fdio.h"
 #include "toolkit/ansiwriter.h"
@@ -99,6 +100,7 @@ class TerminalBackend final : public Backend {
     }
 
     bool monochrome() const override { return profile_.monochrome; }
+    bool cursorHides() const override { return !profile_.caps.hide.empty(); }
 
     void show(const CellBuffer& cells, const WindowInside* window) override {
         if (!started_) return;
@@ -143,6 +145,7 @@ class TerminalBackend final : public Backend {
     }
 
     void redraw() override {
+        mend_ = true;
         writer_.invalidate();
         needsWhole_ = true;
         dirty_ = true;
@@ -254,10 +257,20 @@ class TerminalBackend final : public Backend {
     }
 
     // The terminal is too small: the waiting screen, the cursor hidden but
-    // in the screen-reader mode.
-    void showWaiting(bool atStart) {
-        write(waitingScreen(writer_, rows_, columns_, atStart, choices_.screenReader,
-                            profile_.caps.moveTo));
+    // in the screen-reader mode; after Ctrl-L, the terminal mended first.
+    void showWaiting(bool atStart, bool mend = false) {
+        write((mend ? mendText() : std::string()) + waitingScreen(writer_, rows_, columns_, atStart,
+                                                                  choices_.screenReader,
+                                                                  profile_.caps.moveTo));
+    }
+
+    // Ctrl-L's first bytes: the terminal back in the state the writer
+    // assumes, and the mouse and paste modes on again, which another
+    // program may have turned off.
+    std::string mendText() const {
+        std::string text = profile_.mend;
+        text += profile_.scrollRegion ? profile_.scrollRegion(0, rows_ - 1) : "\033[r";
+        return text + profile_.mouseOn + profile_.pasteOn;
     }
 
     // At start: waits for the terminal to grow; false when the user quits.
@@ -269,7 +282,7 @@ class TerminalBackend final : public Backend {
             while (decoder.hasKey()) {
                 const KeyCode code = decoder.takeKey();
                 if (code == key::Esc || code == keyCtrl('C')) return false;
-                if (code == keyCtrl('L')) showWaiting(true);
+                if (code == keyCtrl('L')) showWaiting(true, true);
             }
             waitForInput(decoder.timeoutIn(monotonicMs()));
         }
@@ -292,7 +305,9 @@ class TerminalBackend final : public Backend {
         dirty_ = false;
         needsWhole_ = false;
         if (cursorShape_ != CursorShape::Hidden && profile_.shapes) shapeSet_ = true;
-        write(writer_.synchronized(writer_.frame(want_, cursorRow_, cursorColumn_, cursorShape_)));
+        std::string bytes = writer_.frame(want_, cursorRow_, cursorColumn_, cursorShape_);
+        if (std::exchange(mend_, false)) bytes = mendText() + bytes;
+        write(writer_.synchronized(std::move(bytes)));
     }
 
     bool keysWaiting() {
@@ -304,7 +319,7 @@ class TerminalBackend final : public Backend {
 
     void waitForInput(int timeoutMs) {
         if (!input_.wait(timeoutMs, tty_.wakeFd())) hangUp();
-        if (small_ && input_.takeRedrawAsked()) showWaiting(!haveCells_);
+        if (small_ && input_.takeRedrawAsked()) showWaiting(!haveCells_, true);
     }
 
     void serviceSignals() {
@@ -353,6 +368,7 @@ class TerminalBackend final : public Backend {
     std::optional<WindowInside> window_;  // the active window with them
     bool haveCells_ = false;
     bool dirty_ = false;  // want_ or the cursor not yet on the terminal
+    bool mend_ = false;   // Ctrl-L: the next frame mends the terminal first
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     CursorShape cursorShape_ = CursorShape::Normal;

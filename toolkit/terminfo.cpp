@@ -142,6 +142,23 @@ void readInputModes(TerminalProfile& profile, bool mouse) {
     }
 }
 
+// G0 the ASCII set and shifted in (ESC ( 0 or SO turn letters into line
+// glyphs), the alternate set as at the start, insert mode off, origin mode
+// off (before the scroll region, which it would make relative) and autowrap
+// as terminfo says; terminfo's strings where it has them, the ANSI ones
+// otherwise. Never a full reset (RIS, rs1): that clears the terminal's own
+// settings and its scrollback.
+std::string mendText() {
+    std::string mend = "\033(B" + capability("enacs") + "\017";
+    const std::string insertOff = capability("rmir");
+    mend += insertOff.empty() ? "\033[4l" : insertOff;
+    mend += "\033[?6l";
+    const bool wraps = tigetflag("am") > 0;
+    const std::string wrap = capability(wraps ? "smam" : "rmam");
+    mend += !wrap.empty() ? wrap : wraps ? "\033[?7h" : "\033[?7l";
+    return mend;
+}
+
 }  // namespace
 
 bool terminfoLoad(int fd, bool utf8, const StartupChoices& choices, TerminalProfile& profile,
@@ -174,6 +191,8 @@ bool terminfoLoad(int fd, bool utf8, const StartupChoices& choices, TerminalProf
     }
     readInputModes(profile, choices.mouse);
     readKeys(profile);
+    profile.mend = mendText();
+    profile.scrollRegion = parameterised<int, int>("csr");
     profile.lines = tigetnum("lines");
     profile.columns = tigetnum("cols");
     return true;

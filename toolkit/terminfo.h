@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ struct TerminalProfile {
     std::uint8_t backspace = 0x7F;  // what kbs says Backspace sends: 0x08 or 0x7F
     std::vector<std::pair<std::string, KeyCode>> keys;  // terminfo's key sequences
     int lines = 0, columns = 0;  // terminfo's size, for a terminal that tells none
+    // What Ctrl-L sends before it draws, for a terminal another program left
+    // in a state the writer does not assume (see terminfo.cpp), and the
+    // scroll region of the whole terminal (csr; empty: none in terminfo).
+    std::string mend;
+    std::function<std::string(int top, int bottom)> scrollRegion;
 };
 
 // Loads the entry of TERM for the terminal on fd and reads it, with the

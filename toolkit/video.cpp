@@ -15,6 +15,7 @@ std::unique_ptr<Backend> active;
 bool started = false;
 int mode = 3;
 bool screenReader = false;
+bool cursorHides = true;
 ScreenCursor cursor;
 
 [[noreturn]] void exitProcess(int code) {
@@ -48,6 +49,7 @@ int videoInit(const StartupChoices& choices) {
     }
     started = true;
     mode = active->monochrome() ? 7 : 3;
+    cursorHides = active->cursorHides();
     screenMarkPending();
     return 0;
 }
@@ -104,7 +106,8 @@ void gotoScreen(int row, int column) {
 }
 
 void focusAt(int row, int column) {
-    if (cursor.shape != CursorShape::Hidden && !screenReader) return;
+    // A cursor that cannot hide is seen wherever it stands: on the focus.
+    if (cursor.shape != CursorShape::Hidden && !screenReader && cursorHides) return;
     cursor.row = row;
     cursor.column = column;
 }
@@ -129,6 +132,7 @@ void toolkitExit(int code) {
 void videoReset() {
     useBiosOutput = false;
     screenReader = false;
+    cursorHides = true;
     cursor = ScreenCursor{};
     exitHandler = exitProcess;
 }

@@ -37,7 +37,9 @@ void gotoScreen(int row, int column);
 // What the operator looks at (the bar of a menu, a message, help's page):
 // the cursor goes there when it is hidden, so that a terminal that cannot
 // hide it shows it in the right place, and always in the screen-reader
-// mode. A cursor shown elsewhere (on the field beneath a pick-list) stays.
+// mode. A cursor shown elsewhere (on the field beneath a pick-list) stays,
+// but on a terminal that cannot hide it (a vt100), where it is seen wherever
+// it stands.
 void focusAt(int row, int column);
 
 void delayMilliseconds(unsigned milliseconds);

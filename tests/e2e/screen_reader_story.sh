@@ -75,10 +75,15 @@ e2e_wait_for "Modem Initialization String:"
 step "vt100: help's cross-reference" "4 31 1" F1
 step "vt100: the page it leads to" "4 9 1" Enter
 e2e_wait_for "About the ports"
-e2e_send Escape
-e2e_wait_for "Modem Initialization String:"
-e2e_send Escape
-e2e_expect_status 0
+step "vt100: the field again" "4 7 1" Escape
+# The cursor a pick-list parks follows its bar.
+step "vt100: the port pick-list" "7 29 1" Enter
+e2e_wait_for "COM4:"
+step "vt100: the bar on COM2" "8 29 1" Down
+step "vt100: the bar on COM1" "7 29 1" Up
+# Every field after the port opens its own list: the session ends here.
+e2e_signal TERM
+e2e_expect_status 143
 e2e_stop
 
 # The waiting screen of a terminal too small for the form is a message too:

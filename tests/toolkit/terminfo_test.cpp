@@ -27,7 +27,10 @@ class Terminfo : public ::testing::Test {
                "fake-full|a terminal with much,\n"
                "\tcolors#256, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm, smcup=\\E[?1049h,\n"
                "\trmcup=\\E[?1049l, kmous=\\E[M, Ss=\\E[%p1%d q, Se=\\E[2 q, BE=\\E[?2004h,\n"
-               "\tBD=\\E[?2004l, Sync=\\E[?2026%?%p1%{1}%-%tl%eh%;, kbs=^?, use=fake-plain,\n";
+               "\tBD=\\E[?2004l, Sync=\\E[?2026%?%p1%{1}%-%tl%eh%;, kbs=^?, use=fake-plain,\n"
+               "fake-modes|a terminal with its modes in terminfo,\n"
+               "\tam, smam=\\E[?7h, rmir=\\E[4l$<2>, enacs=\\E)0, csr=\\E[%i%p1%d;%p2%dr,\n"
+               "\tuse=fake-plain,\n";
         const std::string command =
             "tic -x -o '" + dir_.path().string() + "' '" + source + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0) GTEST_SKIP() << "tic cannot compile an entry";
@@ -77,6 +80,33 @@ TEST_F(Terminfo, ATerminalWithMuch) {
     EXPECT_TRUE(p.shapes);
     EXPECT_EQ(p.shapeReset, "\x1b[2 q");
     EXPECT_EQ(p.backspace, 0x7F);
+}
+
+// What Ctrl-L sends first: terminfo's strings where it has them, the ANSI
+// ones otherwise, and never a full reset (ESC c).
+TEST_F(Terminfo, CtrlLMendsTheModesAnotherProgramLeft) {
+    struct Case {
+        const char* term;
+        const char* mend;
+        const char* region;  // for a terminal of 25 rows; null: no csr
+    } cases[] = {
+        {"fake-plain", "\x1b(B\x0f\x1b[4l\x1b[?6l\x1b[?7l", nullptr},
+        {"fake-modes", "\x1b(B\x1b)0\x0f\x1b[4l\x1b[?6l\x1b[?7h", "\x1b[1;25r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const TerminalProfile p = load(c.term);
+        EXPECT_EQ(p.mend, c.mend);
+        EXPECT_EQ(p.mend.find("\x1b"
+                              "c"),
+                  std::string::npos);
+        if (c.region == nullptr) {
+            EXPECT_FALSE(p.scrollRegion);
+        } else {
+            ASSERT_TRUE(p.scrollRegion);
+            EXPECT_EQ(p.scrollRegion(0, 24), c.region);
+        }
+    }
 }
 
 TEST_F(Terminfo, TheProgramsChoicesHaveTheLastWord) {
