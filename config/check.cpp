@@ -10,15 +10,47 @@
 
 namespace {
 
+std::string hexByte(unsigned char u) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", u);
+    return hex;
+}
+
 // The first byte that is not printable ASCII, as "byte 0x1B at position 3".
 std::string unprintable(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
-        if (u < 0x20 || u > 0x7E) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "0x%02X", u);
-            return std::string("byte ") + hex + " at position " + std::to_string(i + 1);
+        if (u < 0x20 || u > 0x7E)
+            return "byte " + hexByte(u) + " at position " + std::to_string(i + 1);
+    }
+    return {};
+}
+
+// The host sends these lines as they stand, in its code page.
+bool takesCodePage(SettingId id) {
+    return id == SettingId::ModemInit || id == SettingId::AnswerText || id == SettingId::Callback ||
+           id == SettingId::Program || id == SettingId::Program2;
+}
+
+// What is wrong with the bytes of a value, with what is allowed; empty when
+// nothing is. Of a secret, neither a byte nor where it stands is told.
+std::string byteProblem(const Setting& s, std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto u = static_cast<unsigned char>(value[i]);
+        const std::string where = s.secret ? "" : " at position " + std::to_string(i + 1);
+        if (u == 0)
+            return "has a NUL (byte 0x00)" + where +
+                   ": the host reads only what stands before it, and the form shows only that";
+        if (!takesCodePage(s.id)) {
+            if (u >= 0x20 && u <= 0x7E) continue;
+            return "has " +
+                   (s.secret ? std::string("a byte that is not printable ASCII")
+                             : "byte " + hexByte(u) + where) +
+                   "; only printable ASCII (0x20 to 0x7E) is allowed";
         }
+        if (u == '\r' || u == '\n' || u == 0x1A)
+            return "has byte " + hexByte(u) + where +
+                   "; any byte of the host's code page is allowed but NUL, CR, LF and Ctrl-Z";
     }
     return {};
 }
@@ -85,12 +117,20 @@ std::string_view LineCheck::lineText(int number) const {
                : std::string_view();
 }
 
+void LineCheck::note(std::string text) {
+    problems_.push_back({line, std::move(text), false, true});
+}
+
+bool hasProblem(const std::vector<ConfigProblem>& found) {
+    return std::any_of(found.begin(), found.end(), [](const ConfigProblem& p) { return !p.note; });
+}
+
+bool isRateBeyondList(std::string_view rate) {
+    return rate == "38400" || rate == "57600" || rate == "115200";
+}
+
 std::string valueProblem(const Setting& s, std::string_view value) {
-    if (std::string where = unprintable(value); !where.empty()) {
-        // Not one byte of a secret, nor where it stands.
-        if (s.secret) where = "a byte that is not printable ASCII";
-        return "has " + where + "; only printable ASCII (0x20 to 0x7E) is allowed";
-    }
+    if (std::string problem = byteProblem(s, value); !problem.empty()) return problem;
     if (value.size() > s.width())
         return "is " + std::to_string(value.size()) + " characters, at most " +
                std::to_string(s.width());
@@ -106,28 +146,32 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
     // The host's text-mode read ends at Ctrl-Z, as a DOS editor may leave it
     // after the last line: what follows is never read.
     const std::size_t ctrlZ = text.find('\x1A');
+    const std::size_t afterCtrlZ = ctrlZ == std::string_view::npos ? 0 : text.size() - ctrlZ - 1;
     text = text.substr(0, ctrlZ);
 
+    // The host reads LF alone as it reads CR LF, and the last line without
+    // one: any save writes CR LF.
     std::vector<std::string_view> lines;
-    std::vector<ConfigProblem> lineEnds;
+    int lineFeedsAlone = 0, firstAlone = 0, crLineFeeds = 0;
+    bool lastUnended = false;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t lineFeed = text.find('\n', start);
         std::string_view line = text.substr(start, lineFeed - start);
         start = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
-        if (lineFeed != std::string_view::npos && !line.empty() && line.back() == '\r')
+        if (lineFeed == std::string_view::npos) {
+            lastUnended = true;
+        } else if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
-        else
-            lineEnds.push_back({static_cast<int>(lines.size()) + 1, "not ended by CR LF"});
+            ++crLineFeeds;
+        } else if (lineFeedsAlone++ == 0) {
+            firstAlone = static_cast<int>(lines.size()) + 1;
+        }
         lines.push_back(line);
     }
 
     LineCheck check(problems, lines);
-    auto lineEnd = lineEnds.begin();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < fileLineCount; ++i) {
         check.line = static_cast<int>(i) + 1;
-        for (; lineEnd != lineEnds.end() && lineEnd->line == check.line; ++lineEnd)
-            problems.push_back(*lineEnd);
-        if (check.line > fileLineCount) continue;
         const FileLine& row = rows[i];
         // Fixed-format lines report their bytes here; free text through its setting.
         if (!row.freeText) {
@@ -155,7 +199,25 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
         check.add("more than " + std::to_string(fileLineCount) + " lines (" +
                   std::to_string(count) + "); the host reads " + std::to_string(fileLineCount));
     }
-    if (!problems.empty()) return problems;
+
+    check.line = 0;
+    if (lineFeedsAlone > 0 && crLineFeeds == 0)
+        check.note("line ends are LF; a save writes CR LF");
+    else if (lineFeedsAlone > 0)
+        check.note("line ends are mixed, " + std::to_string(lineFeedsAlone) +
+                   " of LF alone (line " + std::to_string(firstAlone) +
+                   " the first); a save writes CR LF");
+    if (lastUnended) {
+        check.line = count;
+        check.note("no line end after the last line; a save writes CR LF");
+        check.line = 0;
+    }
+    if (ctrlZ != std::string_view::npos && count >= fileLineCount)
+        check.note(afterCtrlZ == 0 ? std::string("a Ctrl-Z ends the text; a save drops it")
+                                   : "a Ctrl-Z ends the text; a save drops it and the " +
+                                         std::to_string(afterCtrlZ) +
+                                         " bytes after it, which the host never reads");
+    if (hasProblem(problems)) return problems;
 
     // Sound for the host, and written back as it stands by the editor (its
     // fields padded to their widths) and by --set.
@@ -197,12 +259,9 @@ std::string recordProblem(const HostConfig& config) {
         const std::string value = shownValue(s, config);
         if (s.choices != nullptr && value.empty())
             return std::string(s.name) + " is blank; choose one of " + choiceNames(*s.choices);
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            const auto u = static_cast<unsigned char>(value[i]);
-            if (u < 0x20 || u > 0x7E)
-                return refusedCharacterText(s, value[i], static_cast<int>(i) + 1);
-        }
     }
-    const std::vector<ConfigProblem> problems = checkConfigText(configFileText(config));
-    return problems.empty() ? std::string() : problems.front().text;
+    // Only what the file holds: an address left from COM3 under COM1 is not.
+    for (const ConfigProblem& p : checkConfigText(configFileText(config)))
+        if (!p.note) return p.text;
+    return {};
 }

@@ -74,7 +74,8 @@ struct ReadResult {
 // Overwrites the members from "qlconfig"; nothing changes unless it is Read.
 // What was read becomes the state the next save compares with.
 ReadResult readConfigFile();
-// The bytes of "qlconfig" (its first 64 KiB); the text changes only on Read.
+// The bytes of "qlconfig", whole up to 1 MiB and one byte more, so that a
+// larger file is told; the text changes only on Read.
 ReadResult readConfigText(std::string& text);
 // The bytes of "qlconfig.bak" beside "qlconfig" or its link target, found
 // through the same lookup as the file; shownName says how messages name it

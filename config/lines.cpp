@@ -125,26 +125,48 @@ std::string writePort(HostConfig& config) {
     return line;
 }
 
+// A rate the host opens its port at: one of the list, or beyond it.
+bool namesRate(std::string_view text) {
+    return findChoice(setting(S::Rate), text) >= 0 || isRateBeyondList(text);
+}
+
+void checkRate(LineCheck& check, std::string_view rate) {
+    if (isRateBeyondList(rate))
+        check.note("rate " + std::string(rate) + " is not offered by the pick-list; kept");
+    else
+        check.choice(S::Rate, rate);
+}
+
 void checkPort(LineCheck& check, std::string_view text) {
     const std::string_view name = text.substr(0, 5);
     if (!check.choice(S::Port, name)) return;
     std::string_view rate = text.substr(5);
     if (needsAddressAndIrq(name)) {
+        const std::string example = std::string(name) + ",3E8,41200";
         if (text.size() < 11 || text[5] != ',' || text[9] != ',') {
             check.add("port " + std::string(name) +
-                      " needs its address and IRQ: COMn:,ADDRESS,IRQ then the rate, as "
-                      "COM3:,3E8,41200");
+                      " needs its address and IRQ: COMn:,ADDRESS,IRQ then the rate, as " + example);
             return;
         }
         if (trimmedRight(text.substr(6, 3)).empty())
             check.add("port-address is blank; " + std::string(name) + " needs one");
         else
             check.value(S::PortAddress, text.substr(6, 3));
-        if (!fieldTakes(S::Irq, text.substr(10, 1)))
-            check.add("irq " + said(text.substr(10, 1)) + " is not " + fieldWants(S::Irq));
         rate = text.substr(11);
+        if (text[10] == ' ') {
+            check.add("irq is blank; " + std::string(name) + " needs one");
+        } else if (!fieldTakes(S::Irq, text.substr(10, 1))) {
+            check.add("irq " + said(text.substr(10, 1)) + " is not " + fieldWants(S::Irq));
+        } else if (!namesRate(rate) && namesRate(text.substr(10))) {
+            // The digit read as the IRQ is the rate's first.
+            check.add(
+                "irq is missing: the rate follows the address at once; the IRQ digit "
+                "comes between, as " +
+                example);
+            return;
+        }
     }
-    check.choice(S::Rate, rate);
+    checkRate(check, rate);
 }
 
 // Lines 6 and 7 are compared with the callback number only when line 9's

@@ -20,6 +20,8 @@ class LineCheck {
     int line = 0;  // 1-based, of the line being checked
 
     void add(std::string text) { problems_.push_back({line, std::move(text)}); }
+    // What the check noticed in a sound line.
+    void note(std::string text);
     // Free text through its setting's rules.
     void value(SettingId id, std::string_view text);
     // One of the setting's choices, as the host reads it; false when not.

@@ -39,9 +39,6 @@ namespace {
 
 using namespace configfile;
 
-// What readConfigText gives: far more than the host reads.
-constexpr std::size_t maxTextBytes = 64 * 1024;
-
 // The reading common to both readers.
 ReadResult readWholeFile(std::string& bytes) {
     Target target;
@@ -70,7 +67,6 @@ ReadResult readConfigText(std::string& text) {
     std::string bytes;
     ReadResult read = readWholeFile(bytes);
     if (read.status != ReadStatus::Read) return read;
-    if (bytes.size() > maxTextBytes) bytes.resize(maxTextBytes);
     text = std::move(bytes);
     return read;
 }

@@ -75,17 +75,35 @@ std::string choiceNames(const ChoiceList& choices);
 
 // ---- soundness ----
 
+// The rule: a file is sound when the host's reader gets every setting as
+// the file states it (no line cut short, no value read as another, a port it
+// can open) and the writer, writing what was read, gives the same lines.
+// Sound besides the pick-lists: a rate a PC serial port takes up to 115200
+// (38400, 57600, 115200), and in the text lines (modem string, answer text,
+// callback number, program lines) every byte of the host's code page but
+// NUL, CR, LF and Ctrl-Z, which the host sends as it stands. What changes no
+// setting (LF or mixed line ends, a Ctrl-Z ending the text) is a note, and
+// every save writes CR LF without the Ctrl-Z. A setting the file does not
+// hold (an address under COM1) is not checked.
 struct ConfigProblem {
     int line;  // 1-based; 0 for the file as a whole
     std::string text;
     // The host reads the line as the writer would write it; only its bytes
     // differ (padding, trailing blanks), and any write mends them.
     bool mendedByWriting = false;
+    // Not a problem: the file is sound, and --check says what it noticed.
+    bool note = false;
 };
 // Every problem of a "qlconfig" text that the host would misread: the line
-// count, line ends, bytes, lengths, and values outside their rules. Each
-// text says what is allowed.
+// count, bytes, lengths, and values outside their rules, each text saying
+// what is allowed; and the notes of a sound file.
 std::vector<ConfigProblem> checkConfigText(std::string_view text);
+// Whether the list holds a problem, not only notes.
+bool hasProblem(const std::vector<ConfigProblem>& found);
+// The most --check reads of a file: more is refused, not cut.
+constexpr std::size_t checkedTextLimit = 64 * 1024;
+// Rates the host's port opens at that the pick-list does not offer.
+bool isRateBeyondList(std::string_view rate);
 
 // What is wrong with a value for a setting that has no choice list, as the
 // host would read it back (a blank it cuts at, a byte it cannot take, too

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -181,7 +182,9 @@ HostConfig settingsOf(std::string_view text) {
 
 void noteUnsound(Output& o, const std::string& shownName, std::string_view text,
                  std::string_view done) {
-    const std::size_t problems = checkConfigText(text).size();
+    const std::vector<ConfigProblem> found = checkConfigText(text);
+    const auto problems = static_cast<std::size_t>(
+        std::count_if(found.begin(), found.end(), [](const ConfigProblem& p) { return !p.note; }));
     if (problems == 0) return;
     o.err += programMessage(shownName + " is not sound (" + std::to_string(problems) +
                             (problems == 1 ? " problem" : " problems") + "; --check lists them); " +
@@ -190,15 +193,23 @@ void noteUnsound(Output& o, const std::string& shownName, std::string_view text,
 
 int readNamedFile(Output& o, const std::string& name, std::string& text, std::string& shownName) {
     shownName = printableText(name);
-    // As much as the reader of qlconfig takes.
-    constexpr std::size_t readerTakes = 64 * 1024;
-    if (const ReadResult read = readGivenFile(name, true, readerTakes, text);
+    if (const ReadResult read = readGivenFile(name, true, checkedTextLimit, text);
         read.status != ReadStatus::Read) {
         if (read.status == ReadStatus::Missing) return o.fail(1, shownName + ": does not exist");
         return o.fail(1, "cannot read " + shownName + ": " + read.error);
     }
-    if (text.size() > readerTakes) text.resize(readerTakes);
+    // Whole or not at all: a conclusion about a cut copy would name lines
+    // that are not there.
+    if (text.size() > checkedTextLimit) {
+        o.err += tooLargeText(shownName) + "\n";
+        return 1;
+    }
     return -1;
+}
+
+std::string tooLargeText(const std::string& shownName) {
+    return shownName + ": is larger than " + std::to_string(checkedTextLimit / 1024) +
+           " KiB, the most read of a qlconfig; a qlconfig is twelve short lines";
 }
 
 ReadResult readGivenFile(const std::string& name, bool regularOnly, std::size_t limit,

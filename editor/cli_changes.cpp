@@ -61,8 +61,9 @@ int restore(Output& o) {
     // those bytes, and the host reads every setting of it as it stands.
     const std::vector<ConfigProblem> problems = checkConfigText(backup);
     for (const ConfigProblem& p : problems)
-        o.fail(1, problemLine(p, backupName) + "; not restored" + std::string(refused));
-    if (!problems.empty()) return 1;
+        if (!p.note)
+            o.fail(1, problemLine(p, backupName) + "; not restored" + std::string(refused));
+    if (hasProblem(problems)) return 1;
     std::string now;
     const ReadResult read = readConfigText(now);
     if (read.status == ReadStatus::Failed)

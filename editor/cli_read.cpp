@@ -59,10 +59,13 @@ int check(Output& o, const Command& c) {
             return 1;
         }
         return o.fail(1, fileError(read.error));
+    } else if (text.size() > checkedTextLimit) {
+        o.err += tooLargeText(file) + "\n";
+        return 1;
     }
     const std::vector<ConfigProblem> problems = checkConfigText(text);
     for (const ConfigProblem& p : problems) o.err += problemLine(p, file) + "\n";
-    return problems.empty() ? 0 : 1;
+    return hasProblem(problems) ? 1 : 0;
 }
 
 }  // namespace cli

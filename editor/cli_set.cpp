@@ -93,6 +93,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     // bytes the host reads as the writer would write them are mended by it.
     if (loaded == ReadStatus::Read) {
         for (const ConfigProblem& p : checkConfigText(oldText)) {
+            if (p.note) continue;
             bool rewritten = lineIsDerived(p.line) || p.mendedByWriting;
             for (const Assignment& a : assignments)
                 rewritten = rewritten || lineOfSetting(*a.setting) == p.line;
@@ -132,8 +133,9 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     // the old file brought it.
     if (refusals.empty()) {
         for (const ConfigProblem& p : checkConfigText(text))
-            refusals.push_back("refused, " + shownFile() +
-                               " would not be sound: " + problemLine(p, shownFile()));
+            if (!p.note)
+                refusals.push_back("refused, " + shownFile() +
+                                   " would not be sound: " + problemLine(p, shownFile()));
     }
     if (!refusals.empty()) {
         for (const std::string& r : refusals) o.fail(1, r + " (nothing changed)");

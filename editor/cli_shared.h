@@ -64,6 +64,8 @@ ReadResult readGivenFile(const std::string& name, bool regularOnly, std::size_t 
 // A file named on the command line, read as --check reads one; -1 when read,
 // or the status after the message. Its name in messages goes in shownName.
 int readNamedFile(Output& o, const std::string& name, std::string& text, std::string& shownName);
+// "FILE: is larger than ...": what is read whole or not at all.
+std::string tooLargeText(const std::string& shownName);
 // A text read as the editor reads qlconfig, over the built-in defaults.
 HostConfig settingsOf(std::string_view text);
 // On err when the text is not sound: what is shown (or compared, as done

@@ -62,6 +62,8 @@ void defineSettingField(int row, int column, SettingId id, FieldCheck check, std
                         HookFunction pick) {
     const Setting& s = setting(id);
     formDefineField(row, column, s.member(hostConfig), s.picture, s.conversion, 1, check, help);
+    // What the file held and the operator left is the file's check's to judge.
+    formSetFieldKeepsStoredText();
     if (s.secret) formSetFieldMasked();
     if (pick != nullptr) formSetFieldHooks(pick, pickListLeave);
 }

@@ -1,6 +1,7 @@
 // The reader's cursor: moves within a field, moves between fields, the field
 // check and the hooks.
 #include <cstdlib>
+#include <cstring>
 
 #include "form/internal.h"
 #include "help/help.h"
@@ -117,6 +118,11 @@ void callHook(HookFunction function) {
 
 int pictureRefusal(const InputField& field) {
     if (!holdsText(field)) return 0;
+    // The picture governs typing: a text the field still holds as it began
+    // (a byte a file brought, say) is not the operator's to answer for.
+    if (field.keepsStoredText != 0 &&
+        std::memcmp(field.buffer, field.dest, static_cast<std::size_t>(field.length)) == 0)
+        return 0;
     const bool numeric = isNumeric(field);
     int k = 1;
     for (const char* p = field.picture; *p != '\0';) {

@@ -218,6 +218,13 @@ int formSetFieldHooks(HookFunction before, HookFunction after) {
     return setToolkitError(errOk);
 }
 
+int formSetFieldKeepsStoredText() {
+    InputForm* form = activeFormWithFields();
+    if (form == nullptr) return toolkitError;
+    form->fields->keepsStoredText = 1;
+    return setToolkitError(errOk);
+}
+
 int formSetFieldMasked() {
     InputForm* form = activeFormWithFields();
     if (form == nullptr) return toolkitError;

@@ -30,6 +30,8 @@ struct InputField {
     std::uint8_t decimalPos = 0;
     char conversion = 0;
     std::uint8_t masked = 0;
+    // The text the field began with passes its picture check.
+    std::uint8_t keepsStoredText = 0;
 };
 
 struct InputForm {
@@ -68,6 +70,11 @@ int formDefineField(int row, int column, char* dest, const char* picture, char c
 int formSetFieldHooks(HookFunction before, HookFunction after);
 // Draws the field defined last as blanks from now on. Codes: 0, 4, 7, 19.
 int formSetFieldMasked();
+// The field defined last checks its picture only against what was typed: as
+// long as it holds the text its destination began with (bytes a file brought
+// that no key could type), it may be left and the form completed.
+// Codes: 0, 4, 7, 19.
+int formSetFieldKeepsStoredText();
 // Runs the newest form of the active window and frees it. 0 completed (every
 // destination holds its field's text), 1 abandoned; 4, 7, 19 before starting.
 int formRead();

@@ -94,7 +94,8 @@ bool moveToField(InputForm& form, Direction direction);
 bool moveToFieldAt(InputForm& form, InputField& target);
 void leaveField(InputForm& form);
 // The 1-based position of the first character of the field's buffer that
-// its picture refuses; 0 when there is none.
+// its picture refuses; 0 when there is none, or when a field that keeps its
+// stored text still holds it.
 int pictureRefusal(const InputField& field);
 // True when the current field passes; otherwise the cursor is on the
 // refused position.

@@ -60,11 +60,16 @@ TEST(Settings, ChoicesMatchIgnoringCaseAndTrailingBlanks) {
     EXPECT_EQ(findChoice(setting(SettingId::Rate), std::string_view("9600\0", 5)), -1);
 }
 
+// Problems as "LINE: text", notes as "LINE: note: text".
 std::string problemsOf(std::string_view text) {
     std::string all;
     for (const ConfigProblem& p : checkConfigText(text))
-        all += std::to_string(p.line) + ": " + p.text + "\n";
+        all += std::to_string(p.line) + (p.note ? ": note: " : ": ") + p.text + "\n";
     return all;
+}
+
+bool soundText(std::string_view text) {
+    return !hasProblem(checkConfigText(text));
 }
 
 TEST(ConfigCheck, WhatTheWriterMakesIsSound) {
@@ -92,7 +97,11 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
         {2, "com3:,3E8,41200 ", "2: \"com3:,3E8,41200 \" is written back as \"com3:,3E8,41200\""},
         {2, "COM3:,   ,41200", "2: port-address is blank; COM3: needs one"},
         {2, "COM4:,2E8,X1200", "2: irq \"X\" is not a digit 0 to 9"},
-        {2, "COM1:38400", "2: rate \"38400\" is not one of 300, 1200, 2400, 4800, 9600, 19200"},
+        {2, "COM4:,2E8, 1200", "2: irq is blank; COM4: needs one"},
+        {2, "COM3:,3E8,9600", "2: irq is missing: the rate follows the address at once"},
+        {2, "COM1:28800", "2: rate \"28800\" is not one of 300, 1200, 2400, 4800, 9600, 19200"},
+        {2, "COM1:38400", "2: note: rate 38400 is not offered by the pick-list; kept"},
+        {2, "COM3:,3E8,4115200", "2: note: rate 115200 is not offered by the pick-list; kept"},
         {2, "COM1:", "2: rate \"\" is not one of"},
         {3, "Fast      ", "3: autobaud \"Fast\" is not one of Autobaud, Lock Port"},
         // The host goes by the first letter: L for Lock Port, Y for Yes.
@@ -102,7 +111,11 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
         {7, "Y", "7: callback flag \"Y\" disagrees with line 9, which holds none: N"},
         {6, "T2", "6: ring code \"T2\": T (Triggered Callback) needs the callback number"},
         {2, "COM1:2400 ", "2: \"COM1:2400 \" is written back as \"COM1:2400\""},
-        {4, "Hi\x1b[2J", "4: answer-text has byte 0x1B at position 3; only printable ASCII"},
+        // The host sends its code page as it stands, but for what ends a line or the text.
+        {4, "Hi\rthere", "4: answer-text has byte 0x0D at position 3; any byte of the host's"},
+        {1, std::string("ATM0\0Q0E0", 9),
+         "1: modem-init has a NUL (byte 0x00) at position 5: the host reads only what stands "
+         "before it"},
         {5, "TWO WORDS", "5: password has a blank inside"},
         {5, std::string(21, 'P'), "5: password is 21 characters, at most 20"},
         // Not even one byte of the password: --check may run in a logged task.
@@ -118,7 +131,12 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
         {6, "R2", "6: ring code \"R2\": R (Regular) takes no ring count"},
         {7, "Q", "7: callback flag \"Q\" is not Y or N"},
         {8, "", "8: dialing code \"\" is not T or P"},
-        {9, "CAF\xc9", "9: callback has byte 0xC9 at position 4"},
+        {9,
+         std::string("555\0"
+                     "1234",
+                     8),
+         "9: callback has a NUL (byte 0x00) at position 4"},
+        {5, std::string("SE\0CRET", 7), "5: password has a NUL (byte 0x00): the host reads"},
         {10, std::string(65, 'X'), "10: program is 65 characters, at most 64"},
         {12, "Maybe", "12: true-ring \"Maybe\" is not one of Yes, No"},
         {12, "No    ", "12: true-ring is 6 characters, at most 5"},
@@ -141,8 +159,13 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
     }
 }
 
+// What changes no setting is a note: the host reads LF as CR LF, and never
+// what a Ctrl-Z ends.
 TEST(ConfigCheck, LinesAndLineEnds) {
     const std::string sound = golden("com1_2400");
+    std::string lineFeeds = sound;
+    for (std::size_t at; (at = lineFeeds.find("\r\n")) != std::string::npos;)
+        lineFeeds.erase(at, 1);
     struct Case {
         std::string text;
         std::string problems;
@@ -151,25 +174,69 @@ TEST(ConfigCheck, LinesAndLineEnds) {
         {"", "0: has 0 lines; the host reads 12\n"},
         {sound.substr(0, sound.size() - 7), "0: has 11 lines; the host reads 12\n"},
         {sound + "extra\r\n", "13: more than 12 lines (13); the host reads 12\n"},
-        {sound.substr(0, sound.size() - 2), "12: not ended by CR LF\n"},
-        {sound.substr(0, sound.size() - 2) + "\n", "12: not ended by CR LF\n"},
-        {"ATZ\n" + sound.substr(sound.find("COM1")), "1: not ended by CR LF\n"},
+        {lineFeeds, "0: note: line ends are LF; a save writes CR LF\n"},
+        {sound.substr(0, sound.size() - 2),
+         "12: note: no line end after the last line; a save writes CR LF\n"},
+        {sound.substr(0, sound.size() - 2) + "\n",
+         "0: note: line ends are mixed, 1 of LF alone (line 12 the first); a save writes CR LF\n"},
+        {"ATZ\n" + sound.substr(sound.find("COM1")),
+         "0: note: line ends are mixed, 1 of LF alone (line 1 the first); a save writes CR LF\n"},
         // A CR alone ends no line.
         {sound.substr(0, sound.size() - 2) + "\r\r\n",
          "12: byte 0x0D at position 6 is not printable ASCII (0x20 to 0x7E)\n"},
         // Ctrl-Z ends the text: after the last line it is sound, earlier
         // it cuts the file short.
-        {sound + "\x1A", ""},
-        {sound + "\x1A" + "left by an editor\r\n", ""},
+        {sound + "\x1A", "0: note: a Ctrl-Z ends the text; a save drops it\n"},
+        {lineFeeds + "\x1A" + "left by an editor\r\n",
+         "0: note: line ends are LF; a save writes CR LF\n"
+         "0: note: a Ctrl-Z ends the text; a save drops it and the 19 bytes after it, which the "
+         "host never reads\n"},
         {std::string(sound).insert(sound.find("SECRET") + 3, "\x1A"),
-         "5: not ended by CR LF\n"
          "5: byte 0x1A (Ctrl-Z) at position 4 ends the text for the host; nothing after it is "
          "read\n"
-         "0: has 5 lines; the host reads 12\n"},
+         "0: has 5 lines; the host reads 12\n"
+         "5: note: no line end after the last line; a save writes CR LF\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problems);
         EXPECT_EQ(problemsOf(c.text), c.problems);
+    }
+}
+
+// Files of old hosts the form never wrote: a rate beyond the list, a banner
+// in the host's code page or with colour sequences, control bytes in the
+// program lines. Sound, and written back byte for byte.
+TEST(ConfigCheck, WhatTheHostReadsAsItStandsIsSoundAndKept) {
+    const std::string sound = golden("com1_2400");
+    const auto with = [&](int number, const std::string& line) {
+        std::vector<std::string> lines;
+        std::istringstream in(sound);
+        for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.size() - 1));
+        lines[static_cast<std::size_t>(number - 1)] = line;
+        std::string text;
+        for (const std::string& l : lines) text += l + "\r\n";
+        return text;
+    };
+    const std::string files[] = {
+        with(2, "COM1:38400"),
+        with(2, "COM2:57600"),
+        with(2, "COM4:,2E8,5115200"),
+        with(4,
+             "Bienvenue \x85 Montr\x82"
+             "al"),
+        with(4, "\x1b[1;33mWelcome\x1b[0m \x01\x7f\xff"),
+        with(1, "ATZ\x9b"),
+        with(9, "NONE\t(\x9c)"),
+        with(10, "DOOR\x84.BAT"),
+        with(11, "\x1b\x07"),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(soundText(file)) << problemsOf(file);
+        HostConfig read = defaultHostConfig();
+        parseConfigText(file, read);
+        for (const Setting& s : settings()) padToWidth(s, read);
+        EXPECT_EQ(configFileText(read), file);
     }
 }
 
@@ -187,19 +254,23 @@ TEST(ConfigCheck, AgreesWithTheEditorOnRandomFiles) {
          {"AT Z", "ATZ ", "AT\x01Z", std::string(66, 'A')}},
         {{"COM1:2400", "COM2:300", "com3:,3E8,41200", "COM4:,2E8,519200", "Com2:9600",
           "COM4:,2e8,59600"},
-         {"COM3:,   , 1200", "COM1:", "COM5:1200", "COM1:2400 ", "COM3:1200", "COM1:38400",
-          "COM3:,3E8,x1200"}},
+         {"COM3:,   , 1200", "COM1:", "COM5:1200", "COM1:2400 ", "COM3:1200", "COM1:28800",
+          "COM3:,3E8,x1200", "COM1:38400", "COM3:,3E8,457600"}},
         {{"Autobaud  ", "Lock Port ", "autobaud  ", "LOCK PORT "},
          {"lock port ", "Lock Port", "Autobaud", "Fast      ", ""}},
         {{"Welcome", "", " * * * Quenlor 6.0 At Your Service * * *"},
          {"Bienvenue \x85 Montr\x82"
           "al",
-          "Hi ", std::string(66, 'x')}},
+          "\x1b[1;33mHi", "Hi ", "Hi\rthere", std::string("Hi\0there", 8), std::string(66, 'x')}},
         {{"SECRET", "secret", ""}, {"TWO WORDS", std::string(21, 'P')}},
         {{"R", "L3", "B2", "T0"}, {"T", "R2", "X", "L", "Lx"}},
         {{"N", "Y"}, {"Q", ""}},
         {{"T", "P"}, {"t", ""}},
-        {{"", "5551234", "NONE", "None"}, {"CAF\xc9", "555 1234 ", std::string(23, '9')}},
+        {{"", "5551234", "NONE", "None"},
+         {"CAF\xc9", "555 1234 ", std::string(23, '9'),
+          std::string("5\0"
+                      "55",
+                      4)}},
         {{"", "DOOR.BAT /S", "door.bat"}, {std::string(65, 'X')}},
         {{"", "NODE 1"}, {"NODE 1 "}},
         {{"No   ", "Yes  ", "NO   "}, {"yes  ", "Yes", "No", "Maybe", ""}},
@@ -219,7 +290,7 @@ TEST(ConfigCheck, AgreesWithTheEditorOnRandomFiles) {
         for (const Setting& s : settings()) padToWidth(s, hostConfig);
         const std::string problem = recordProblem(hostConfig);
         const std::string again = configFileText(hostConfig);
-        if (problemsOf(file).empty()) {
+        if (soundText(file)) {
             ++accepted;
             EXPECT_EQ(problem, "");
             EXPECT_EQ(again, file);
@@ -228,7 +299,7 @@ TEST(ConfigCheck, AgreesWithTheEditorOnRandomFiles) {
         }
         if (problem.empty()) {
             ++written;
-            EXPECT_EQ(problemsOf(again), "");
+            EXPECT_TRUE(soundText(again)) << problemsOf(again);
         }
     }
     // Both sides of each property are reached.

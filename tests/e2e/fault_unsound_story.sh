@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# What the form cannot take is never written and never traps the operator:
-# a stored byte the field refuses, in the field under the cursor or in one
-# never entered, and a pick-list setting blanked by Ctrl-Y. F10 names it,
-# Esc then leaves with status 0 and the file as it was.
+# What the host would misread is never written and never traps the operator:
+# a stored byte the host cannot take, in the field under the cursor or in
+# one never entered, and a pick-list setting blanked by Ctrl-Y. F10 names it,
+# Esc then leaves with status 0 and the file as it was. What the host reads
+# as it stands (its code page, a colour sequence) comes back byte for byte.
 . "$(dirname "$0")/fault_lib.sh"
 
 # name | line number | what it holds | the message
 cases=(
-    "a DOS-era byte in the answer text|4|Bienvenue \x85 Montr\x82al|answer-text holds \x85 at position 11"
-    "a control byte in the modem string, the current field|1|AT\x01Z|modem-init holds \x01 at position 3"
+    "a CR alone in the modem string, the current field|1|AT\rZ|modem-init has byte 0x0D at position 3"
+    "a control byte in the password|5|SE\x01RET|password has a byte that is not printable ASCII"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r name number line message <<<"$case"
@@ -29,6 +30,19 @@ for case in "${cases[@]}"; do
     fault_same_file "$dir"
     e2e_stop
 done
+
+echo "== a DOS-era banner with a colour sequence comes back byte for byte"
+dir=$(e2e_tmpdir)
+fault_old_file "$dir"
+awk -v l="$(printf 'Bienvenue \x85 Montr\x82al \x1b[1;33m*')" 'NR == 4 { $0 = l "\r" } 1' \
+    "$E2E_DIR/qlconfig.old" >"$dir/qlconfig"
+cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
+e2e_start -d "$dir" "$(e2e_editor R)"
+fault_to_confirmation
+e2e_send y
+e2e_expect_status 0
+fault_same_file "$dir"
+e2e_stop
 
 echo "== Ctrl-Y in the answer text blanks the pick-list settings after it"
 dir=$(e2e_tmpdir)

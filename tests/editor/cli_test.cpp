@@ -97,10 +97,10 @@ TEST_F(CommandLine, ShowAndGetReadTheFile) {
     writeFile("qlconfig", firstLines(fileWith({{"modem-init", "AT\x1b[2J"}}), 2));
     r = cli({"--get", "modem-init"});
     EXPECT_EQ(r.out, "AT\xe2\x86\x90[2J\n");
-    // Two lines and a control byte: shown, but never as if the file were sound.
+    // Two lines: shown, but never as if the file were sound.
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
-              "quenlor-config: qlconfig is not sound (2 problems; --check lists them); shown as "
+              "quenlor-config: qlconfig is not sound (1 problem; --check lists them); shown as "
               "the editor reads it\n");
 }
 
@@ -292,10 +292,12 @@ TEST_F(CommandLine, RestoreTwiceGivesBothFilesBack) {
         const char* backup;  // null: none
         const char* err;
     };
-    const std::string unsound = first.substr(0, first.size() - 2) + "\n";
+    const std::string lineFeed = first.substr(0, first.size() - 2) + "\n";
     const Refused refused[] = {
-        {unsound.c_str(),
-         "quenlor-config: qlconfig.bak:12: not ended by CR LF; not restored (nothing changed)\n"},
+        // Sound, but not the writer's bytes.
+        {lineFeed.c_str(),
+         "quenlor-config: qlconfig.bak is not as the writer writes it; not restored (nothing "
+         "changed)\n"},
         {"ATZ\r\n",
          "quenlor-config: qlconfig.bak: has 1 lines; the host reads 12; not restored (nothing "
          "changed)\n"},
@@ -446,7 +448,9 @@ TEST_F(CommandLine, SetSaysWhatItDidAndDropsNothingAskedFor) {
     const std::size_t line3 = lfOnly.find("\r\n", lfOnly.find("\r\n", lfOnly.find("\r\n") + 2) + 2);
     lfOnly.erase(line3, 1);
     writeFile("qlconfig", lfOnly);
-    ASSERT_EQ(cli({"--check"}).err, "qlconfig:3: not ended by CR LF\n");
+    ASSERT_EQ(cli({"--check"}).err,
+              "qlconfig: line ends are mixed, 1 of LF alone (line 3 the first); a save writes CR "
+              "LF\n");
     r = cli({"--set", "autobaud=autobaud"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "qlconfig rewritten\n");
@@ -510,6 +514,27 @@ TEST_F(CommandLine, CheckOfANamedFile) {
     r = cli({"--check", "tmp.x7Q"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+    // Sound with a note: what the host reads as it stands.
+    std::string old = golden("com4_19200");
+    old.replace(old.find("519200"), 6, "538400");
+    writeFile("tmp.x7Q", old + "\x1A");
+    r = cli({"--check", "tmp.x7Q"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "tmp.x7Q:2: rate 38400 is not offered by the pick-list; kept\n"
+              "tmp.x7Q: a Ctrl-Z ends the text; a save drops it\n");
+    // Whole or not at all, qlconfig and a named file alike.
+    const std::string large = golden("com4_19200") + std::string(64 * 1024, '\n');
+    writeFile("tmp.x7Q", large);
+    writeFile("qlconfig", large);
+    for (const char* name : {"tmp.x7Q", ""}) {
+        r = name[0] == '\0' ? cli({"--check"}) : cli({"--check", name});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string(name[0] == '\0' ? "qlconfig" : name) +
+                             ": is larger than 64 KiB, the most read of a qlconfig; a qlconfig "
+                             "is twelve short lines\n");
+    }
+    writeFile("qlconfig", golden("callback"));
 
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
     ASSERT_EQ(mkdir("dir", 0755), 0);
@@ -588,10 +613,11 @@ TEST_F(CommandLine, BadInputChangesNothing) {
          1,
          "password: the value has a byte that is not printable ASCII; only printable ASCII"},
         {{"--set", "modem-init=AT Z"}, 1, "modem-init: \"AT Z\" has a blank inside"},
+        // What no key types on the form: the file may hold it, --set gives none.
         {{"--set", "answer-text=Hi\x1b[2J"},
          1,
-         "answer-text: \"Hi\\x1B[2J\" has byte 0x1B at position 3"},
-        {{"--set", "callback=caf\xc3\xa9"}, 1, "byte 0xC3 at position 4; only printable ASCII"},
+         "answer-text: \"Hi\\x1B[2J\": character 3 is not printable ASCII"},
+        {{"--set", "callback=caf\xc3\xa9"}, 1, "character 4 is not printable ASCII"},
         {{"--set", "port=com3"}, 1, "qlconfig:2: port-address is blank; COM3: needs one"},
         {{"--set", "ring-method=long ring", "ring-count="}, 1, "ring-count \" \" is not a digit"},
     };
@@ -715,9 +741,11 @@ TEST_F(CommandLine, CheckListsEveryProblemByLine) {
         r.err,
         "qlconfig:1: modem-init has a blank inside, where the host cuts it; no blanks allowed\n"
         "qlconfig:2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:\n"
-        "qlconfig:3: not ended by CR LF\n"
         "qlconfig: has 4 lines; " +
-            hostReads() + "\n");
+            hostReads() +
+            "\n"
+            "qlconfig: line ends are mixed, 1 of LF alone (line 3 the first); a save writes CR "
+            "LF\n");
 
     std::filesystem::remove("qlconfig");
     r = cli({"--check"});

@@ -552,10 +552,41 @@ TEST_F(Flow, BlankedPortIsRefusedAndCanBeChosenAgain) {
     EXPECT_EQ(headlessKeysLeft(), 0u);
 }
 
-// What the form cannot see is never written: a setting Ctrl-Y blanked, or a
-// byte the file brought that the field refuses, in the field under the
-// cursor or in one never entered. The message names it, F10 is dropped, and
-// Esc leaves the form with nothing written.
+// Files of old hosts that the form never wrote: kept byte for byte by R, F10,
+// Y, and a change of another setting changes its own line alone.
+TEST_F(Flow, WhatTheHostReadsAsItStandsIsKept) {
+    const std::string files[] = {
+        withLine(existing, 2, "COM1:38400"),
+        withLine(existing, 2, "COM1:115200"),
+        withLine(existing, 4,
+                 "Bienvenue \x85 Montr\x82"
+                 "al \x1b[1;33m*\x1b[0m"),
+        withLine(existing, 1, "ATZ\x01\x9b"),  // the field under the cursor at F10
+        withLine(existing, 10, "DOOR\x84.BAT\t/S"),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        for (const bool pulse : {false, true}) {
+            startAgain();
+            writeFile("qlconfig", file);
+            if (pulse) {
+                headlessMouse(MouseAction::Left, at::dialRow, at::dialCol);
+                keys({ch('P')});
+            }
+            keys({key::F10});
+            headlessCheck(
+                [] { EXPECT_EQ(screenText(4, 46, 29), " Is this information correct?"); });
+            keys({ch('Y')});
+            EXPECT_EQ(run({"R"}), 0);
+            EXPECT_EQ(readFile("qlconfig"), pulse ? withLine(file, 8, "P") : file);
+        }
+    }
+}
+
+// What the host would misread is never written: a setting Ctrl-Y blanked,
+// or a byte the file brought that the host cannot take, in the field under
+// the cursor or in one never entered. The message names it, F10 is dropped,
+// and Esc leaves the form with nothing written.
 TEST_F(Flow, UnsoundRecordIsNotWrittenAndEscStillLeaves) {
     struct Case {
         const char* name;
@@ -565,15 +596,11 @@ TEST_F(Flow, UnsoundRecordIsNotWrittenAndEscStillLeaves) {
         const char* message;
     };
     const Case cases[] = {
-        {"modem string with \\x01, the current field", 1, "AT\x01Z", false,
-         "modem-init holds \\x01 at position 3, which its field refuses"},
-        {"answer text with DOS-era bytes", 4,
-         "Bienvenue \x85 Montr\x82"
-         "al",
-         false, "answer-text holds \\x85 at position 11, which its field refuses"},
+        {"modem string with a CR, the current field", 1, "AT\rZ", false,
+         "modem-init has byte 0x0D at position 3; any byte of the host's code"},
         // The password's field is masked: its message shows none of it.
         {"password with \\x01", 5, "SE\x01RET", false,
-         "password holds a byte that its field refuses    "},
+         "password has a byte that is not printable ASCII; only printable"},
         {"Ctrl-Y in the answer text", 4, "Welcome", true,
          "ring-method is blank; choose one of Regular, Long Ring, Ring Back,"},
     };

@@ -350,6 +350,29 @@ TEST_F(ReaderTest, PictureCheckRefusesABlankThatTypingAccepted) {
     EXPECT_STREQ(a, "12");
 }
 
+// A field that keeps its stored text is left with a byte no key could type,
+// until a key changes it: then the picture judges the whole text.
+TEST_F(ReaderTest, StoredTextPassesUntilTheOperatorChangesIt) {
+    char a[4] =
+        "A\x01"
+        "B",
+         b[4] = "xyz";
+    ASSERT_EQ(formDefineField(1, 10, a, "***", 0, 1, nullptr, 0), 0);
+    ASSERT_EQ(formSetFieldKeepsStoredText(), 0);
+    ASSERT_EQ(formDefineField(3, 10, b, "***", 0, 1, nullptr, 0), 0);
+    headlessKeys({key::Tab});
+    headlessCheck([] { EXPECT_EQ(cursorNow(), (WindowCursor{3, 10})); });
+    headlessKeys({key::ShiftTab});
+    headlessKeys(typed("C"));
+    headlessKeys({key::Tab});
+    headlessCheck([] { EXPECT_EQ(cursorNow(), (WindowCursor{1, 11})); });  // on the \x01
+    headlessKeys({key::Esc});
+    EXPECT_EQ(formRead(), 1);
+    EXPECT_STREQ(a,
+                 "A\x01"
+                 "B");
+}
+
 TEST_F(ReaderTest, OneDigitFieldTakesADigitOrABlank) {
     struct Case {
         Keys keys;

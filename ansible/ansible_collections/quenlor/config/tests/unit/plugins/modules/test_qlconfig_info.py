@@ -24,11 +24,12 @@ def test_the_settings_of_a_sound_file(run_module, program, old_host, reveal, pas
 
 def test_an_unsound_file_lists_its_problems(run_module, program, host):
     write_lines(host, OLD_LINES)
-    text = (host / "qlconfig").read_bytes().replace(b"Lock Port \r\n", b"Lock Port \n")
+    text = (host / "qlconfig").read_bytes().replace(b"Lock Port \r\n", b"Lock Port\r\n")
     (host / "qlconfig").write_bytes(text)
     result = run_module(qlconfig_info.main, path=str(host), executable=program)
     assert result["sound"] is False
-    assert len(result["problems"]) == 1 and result["problems"][0].endswith("qlconfig:3: not ended by CR LF")
+    assert len(result["problems"]) == 1
+    assert result["problems"][0].endswith('qlconfig:3: "Lock Port" is written back as "Lock Port " by the editor and --set')
     assert result["settings"]["autobaud"] == "Lock Port"
 
 
