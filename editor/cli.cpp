@@ -119,20 +119,26 @@ std::string shown(const Setting& s, const HostConfig& config, bool reveal) {
     return glyphs(shownValue(s, config));
 }
 
-std::string changeLines(const std::vector<SettingChange>& changes) {
+std::string changeLines(const std::vector<SettingChange>& changes, bool reveal) {
     std::string text;
-    for (const SettingChange& c : changes)
-        text += std::string(c.setting->name) + ": " + changeText(c, glyphs) + "\n";
+    for (const SettingChange& c : changes) {
+        const auto value = [](const std::string& v) { return v.empty() ? "\"\"" : glyphs(v); };
+        text += std::string(c.setting->name) + ": " +
+                (reveal && c.setting->secret ? value(c.before) + " -> " + value(c.after)
+                                             : changeText(c, glyphs)) +
+                "\n";
+    }
     return text;
 }
 
-std::string changesJson(const std::vector<SettingChange>& changes) {
+std::string changesJson(const std::vector<SettingChange>& changes, bool reveal) {
     std::string text;
     for (const SettingChange& c : changes) {
-        text += std::string(text.empty() ? "" : ", ") + jsonString(c.setting->name) + ": " +
-                (c.setting->secret ? std::string("{\"changed\": true}")
-                                   : "{\"old\": " + jsonString(glyphs(c.before)) +
-                                         ", \"new\": " + jsonString(glyphs(c.after)) + "}");
+        text +=
+            std::string(text.empty() ? "" : ", ") + jsonString(c.setting->name) + ": " +
+            (c.setting->secret && !reveal ? std::string("{\"changed\": true}")
+                                          : "{\"old\": " + jsonString(glyphs(c.before)) +
+                                                ", \"new\": " + jsonString(glyphs(c.after)) + "}");
     }
     return "{" + text + "}";
 }

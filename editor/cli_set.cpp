@@ -1,12 +1,16 @@
 // --set: values typed into the settings by the pictures the form types by, checked as
 // the host reads them, and written by the editor's writer.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "base/path.h"
 #include "base/picture.h"
 #include "base/printable.h"
 #include "config/lines.h"
@@ -62,6 +66,32 @@ std::string backupShown() {
         }
     }
     return shownFile() + ".bak";
+}
+
+// Why the real run would fail where it can be told without writing: the
+// lock it makes or opens for writing, then, for a change, the directory
+// the new file is renamed in and the file it replaces (a read-only file
+// system, an immutable file, no write permission). Empty when none is seen.
+std::string realRunProblem(bool changed) {
+    std::string dir = ".", name = "qlconfig";
+    struct stat info {};
+    if (lstat("qlconfig", &info) == 0 && S_ISLNK(info.st_mode)) {
+        char* target = realpath("qlconfig", nullptr);
+        if (target == nullptr) return {};  // the real run says why
+        const std::string path = target;
+        std::free(target);
+        dir = path.substr(0, path.rfind('/') + 1);
+        name = path.substr(path.rfind('/') + 1);
+    }
+    const std::string lock = name + ".lock";
+    if (faccessat(AT_FDCWD, pathIn(dir, lock).c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno != ENOENT || faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0))
+        return "cannot lock " + shownFile() + ": " + lock + ": " + std::strerror(errno);
+    if (!changed) return {};
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ||
+        (faccessat(AT_FDCWD, pathIn(dir, name).c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT))
+        return "cannot write " + shownFile() + ": " + std::strerror(errno);
+    return {};
 }
 
 }  // namespace
@@ -161,6 +191,10 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     padAll(readBack);
     const std::vector<SettingChange> changes =
         changed ? settingChanges(before, readBack) : std::vector<SettingChange>{};
+    if (dryRun) {
+        if (const std::string problem = realRunProblem(changed); !problem.empty())
+            return o.fail(1, problem + " (found by --dry-run, which writes nothing)");
+    }
     if (changed && !dryRun) {
         hostConfig = after;
         if (writeConfigFile() != 0) {
@@ -174,12 +208,12 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
         if (loaded == ReadStatus::Missing) o.out += ", \"created\": true";
         if (changed && !dryRun && loaded == ReadStatus::Read)
             o.out += ", \"backup\": " + jsonString(backupShown());
-        o.out += ", \"changes\": " + changesJson(changes) + "}\n";
+        o.out += ", \"changes\": " + changesJson(changes, c.reveal) + "}\n";
     } else if (!changed) {
         o.out += "unchanged\n";
     } else {
         const std::string done = dryRun ? " would be " : " ";
-        o.out += !changes.empty() ? changeLines(changes)
+        o.out += !changes.empty() ? changeLines(changes, c.reveal)
                  : loaded == ReadStatus::Missing
                      ? shownFile() + done + "created with the built-in defaults\n"
                      : shownFile() + done + "rewritten\n";

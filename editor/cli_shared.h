@@ -40,8 +40,9 @@ std::string shown(const Setting& s, const HostConfig& config, bool reveal);
 std::string glyphs(std::string_view value);
 // The changes as --set, --diff and --restore print them: "name: old -> new"
 // a line ("password: changed"), or the members of a JSON object.
-std::string changeLines(const std::vector<SettingChange>& changes);
-std::string changesJson(const std::vector<SettingChange>& changes);
+// With reveal the password's values too, for a caller reading a pipe.
+std::string changeLines(const std::vector<SettingChange>& changes, bool reveal = false);
+std::string changesJson(const std::vector<SettingChange>& changes, bool reveal = false);
 // A file of qlconfig's directory (qlconfig.bak) as messages name it: from
 // the typed directories, as shownFile() does.
 std::string shownBeside(const std::string& name);

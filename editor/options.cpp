@@ -33,7 +33,8 @@ constexpr Option table[] = {
      "ignored: rate=9600 port=com3), and prints each change as\n"
      "name: old -> new (password: changed), or unchanged when\n"
      "there is none to write; --dry-run writes nothing; --json\n"
-     "prints {\"changed\": ...}; --exit-code: status 3 after a change"},
+     "prints {\"changed\": ...}; --exit-code: status 3 after a change;\n"
+     "--reveal shows the password's old and new value"},
     {"--set-from", "FILE", "a file name, or - for standard input", "", Place::Mode, K::Set,
      kindBit(K::Set), nullptr,
      "as --set, with one NAME=VALUE a line of FILE (- for standard\n"
@@ -51,7 +52,8 @@ constexpr Option table[] = {
     {"--dry-run", "", "", "", Place::After, K::Set, kindBit(K::Set), &Command::dryRun, ""},
     {"--json", "", "", "", Place::After, K::Show,
      kindBit(K::Show) | kindBit(K::Set) | kindBit(K::Diff), &Command::json, ""},
-    {"--reveal", "", "", "", Place::After, K::Show, kindBit(K::Show), &Command::reveal, ""},
+    {"--reveal", "", "", "", Place::After, K::Show, kindBit(K::Show) | kindBit(K::Set),
+     &Command::reveal, ""},
     {"--no-mouse", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor), &Command::noMouse,
      "leave the terminal's mouse to the terminal", nullptr, "QUENLOR_MOUSE=0"},
     {"--screen-reader", "", "", "", Place::Anywhere, K::Editor, kindBit(K::Editor),

@@ -147,6 +147,14 @@ TEST_F(CommandLine, SetPrintsEachChange) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "rate: 2400 -> 9600\npassword: changed\n");
     EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));  // dry run
+    // Asked for, the password's change as it would be stored, for a caller
+    // reading the pipe; the rest as without.
+    r = cli({"--set", "rate=9600", "password=other", "--dry-run", "--json", "--reveal"});
+    EXPECT_EQ(r.out,
+              "{\"changed\": true, \"changes\": {\"rate\": {\"old\": \"2400\", \"new\": "
+              "\"9600\"}, \"password\": {\"old\": \"SECRET\", \"new\": \"OTHER\"}}}\n");
+    EXPECT_EQ(cli({"--set", "password=other", "--dry-run", "--reveal"}).out,
+              "password: SECRET -> OTHER\n");
 
     r = cli({"--set", "rate=9600", "--json"});
     EXPECT_EQ(r.out,
@@ -575,6 +583,7 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --set"},
         {{"--json", "--show"}, 2, "option \"--json\" goes after --show, --set or --diff"},
         {{"--show", "--exit-code"}, 2, "option \"--exit-code\" goes after --set or --diff"},
+        {{"--check", "--reveal"}, 2, "option \"--reveal\" goes after --show or --set"},
         {{"--restore", "--dry-run"}, 2, "option \"--dry-run\" goes after --set"},
         {{"--restore", "qlconfig.bak"}, 2, "--restore takes no names"},
         {{"--diff", "a", "b"}, 2, "--diff takes one file name at most"},

@@ -52,23 +52,34 @@ options:
   password:
     description:
       - The system password, line 5 of C(qlconfig). Never logged, and masked
-        as C(********) in C(changes) and in the diff.
+        as C(********) in C(changes) and in the diff, where a change of it
+        shows as C(******** (changed)).
+      - The program stores it in upper case, as the form types it, so
+        C(Sesame) and C(SESAME) are the same password and a second run with
+        either reports no change. A template that writes the file itself
+        must write it in upper case too (C(examples/template.yml) does).
     type: str
   reveal_password_in_diff:
     description:
-      - Show the password in the diff as it is before and after, instead of
-        masked. C(changes) keeps it masked all the same.
+      - Show the password in the diff as it is before and after (in upper
+        case, as stored), instead of masked. The program gives the new one
+        on its standard output (C(--dry-run --reveal) in check mode), never
+        on a command line. C(changes) keeps it masked all the same.
     type: bool
     default: false
 attributes:
   check_mode:
     support: full
     description: Runs C(quenlor-config --set-from - --dry-run), which writes
-      nothing and reports what would change.
+      nothing, not even the lock, and reports what would change. Where the
+      program can tell without writing that the real run would fail (a
+      read-only file system, an immutable file, a directory or lock it may
+      not write), the host fails in check mode too, with that reason.
   diff_mode:
     support: full
     description: Shows the settings before and after, as C(name = value)
-      lines, the password masked unless I(reveal_password_in_diff).
+      lines, the password masked unless I(reveal_password_in_diff); a
+      changed password shows as C(******** (changed)).
   platform:
     support: full
     description: Runs on POSIX hosts, where C(quenlor-config) runs.
@@ -76,6 +87,11 @@ attributes:
 notes:
   - Two runs on one host directory at once, or one while the editor saves,
     take turns; neither change is lost.
+  - The module opens no file of the host itself; every read, and what the
+    file would become, comes from C(quenlor-config), which looks links up
+    safely.
+  - After an interrupted play the recap may not say which hosts were
+    written; M(quenlor.config.qlconfig_info) tells each host's real state.
 seealso:
   - module: quenlor.config.qlconfig_info
 """
@@ -147,10 +163,6 @@ diff:
       type: str
 """
 
-import os
-import shutil
-import tempfile
-
 from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.six import binary_type, integer_types, string_types
 from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config import (
@@ -180,53 +192,50 @@ def value_text(value):
     return None
 
 
+def lone_surrogate(text):
+    """Whether the text holds a code point that is no character (one half of
+    a UTF-16 pair), which no byte on the program's input can stand for."""
+    try:
+        text.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:
+        return True
+    return False
+
+
 def assignments(module):
     """The NAME=VALUE lines for the program's standard input. A line break
     would start an assignment of its own, and a name with = or # would be
     read as another name or as a comment, so those are refused here; every
     other check is the program's."""
     settings = module.params["settings"] or {}
+    for name, value in settings.items():
+        if name.strip().lower() == "password":
+            # Masked in the failure's echo of the arguments too.
+            text = value_text(value)
+            if text:
+                module.no_log_values.add(text)
+            module.fail_json(msg="settings: give the password as the password option, which is kept out of the logs")
     lines = []
     for name, value in settings.items():
-        if name == "password":
-            module.fail_json(msg="settings: give the password as the password option, which is kept out of the logs")
-        if not name.strip() or name.lstrip().startswith("#") or any(c in name for c in "=\r\n"):
+        if lone_surrogate(name) or not name.strip() or name.lstrip().startswith("#") or any(c in name for c in "=\r\n"):
             module.fail_json(msg="settings: %r is not a setting name" % name)
         text = value_text(value)
         if text is None:
             module.fail_json(msg="settings: %s is a %s, not one value" % (name, type(value).__name__))
+        if lone_surrogate(text):
+            module.fail_json(msg="settings: %s holds a lone surrogate, half of a UTF-16 pair and no character; "
+                             "give the value as text" % name)
         if "\r" in text or "\n" in text:
             module.fail_json(msg="settings: %s holds a line break; a value is one line" % name)
         lines.append("%s=%s\n" % (name, text))
     password = module.params["password"]
     if password is not None:
+        if lone_surrogate(password):
+            module.fail_json(msg="password holds a lone surrogate, half of a UTF-16 pair and no character")
         if "\r" in password or "\n" in password:
             module.fail_json(msg="password holds a line break; it is one line")
         lines.append("password=%s\n" % password)
     return lines
-
-
-def revealed_password_after(module, lines):
-    """The password as the program stores it after this change. In check mode
-    the change is made on a private copy of the file, which is removed."""
-    if not module.check_mode:
-        return show(module, reveal=True)["password"]
-    copy = tempfile.mkdtemp(prefix="qlconfig-diff-")
-    try:
-        qlconfig = file_path(module.params["path"])
-        if os.path.exists(qlconfig):
-            shutil.copyfile(qlconfig, file_path(copy))
-        path = module.params["path"]
-        module.params["path"] = copy
-        try:
-            rc, out, err = run(module, ["--set-from", "-", "--json"], data="".join(lines))
-            if rc != 0:
-                fail(module, rc, err, "quenlor-config --set-from")
-            return show(module, reveal=True)["password"]
-        finally:
-            module.params["path"] = path
-    finally:
-        shutil.rmtree(copy, ignore_errors=True)
 
 
 ARGUMENT_SPEC = dict(
@@ -239,25 +248,29 @@ ARGUMENT_SPEC = dict(
 
 def main():
     module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True)
-    reveal = module.params["reveal_password_in_diff"]
+    # The password as it is (old and new) comes from the program only when
+    # the diff is to show it; it reads and checks every file itself.
+    reveal = module.params["reveal_password_in_diff"] and module._diff
     lines = assignments(module)
-    qlconfig = file_path(module.params["path"])
-    existed = os.path.lexists(qlconfig)
 
     before = show(module, reveal=reveal) if module._diff else None
-    changed, changes, backup = False, {}, None
+    changed, created, changes, backup = False, False, {}, None
     if lines:
-        args = ["--set-from", "-", "--json"] + (["--dry-run"] if module.check_mode else [])
+        args = ["--set-from", "-", "--json"]
+        args += ["--dry-run"] if module.check_mode else []
+        args += ["--reveal"] if reveal else []
         rc, out, err = run(module, args, data="".join(lines))
         if rc != 0:
             fail(module, rc, err, "quenlor-config --set-from")
         answer = parse_json(module, out, "quenlor-config --set-from")
         changed = answer.get("changed") is True
+        created = answer.get("created") is True
         changes = answer.get("changes") or {}
         backup = answer.get("backup")
-        if "password" in changes:
-            changes["password"] = {"old": MASK, "new": MASK}
 
+    password = changes.get("password")
+    if password is not None:
+        changes["password"] = {"old": MASK, "new": MASK}
     result = dict(changed=changed, changes=changes)
     if backup and not module.check_mode:
         result["backup_file"] = backup
@@ -265,12 +278,14 @@ def main():
         after = dict(before)
         for name, change in changes.items():
             after[name] = change.get("new", "")
-        if reveal and "password" in changes:
-            after["password"] = revealed_password_after(module, lines)
+        if password is not None:
+            # Masked, the two sides would read the same: say that it changed.
+            after["password"] = password.get("new", "") if reveal else MASK + " (changed)"
+        qlconfig = file_path(module.params["path"])
         result["diff"] = dict(
             before_header=qlconfig,
             after_header=qlconfig,
-            before=settings_text(before) if existed else "",
+            before="" if created else settings_text(before),
             after=settings_text(after),
         )
     if reveal and module.params["password"] is not None:

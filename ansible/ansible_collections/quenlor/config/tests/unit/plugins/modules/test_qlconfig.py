@@ -6,7 +6,12 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import builtins
 import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
 
 import pytest
 from conftest import OLD_LINES, fake_program, write_lines
@@ -84,8 +89,19 @@ def replaced(lines, index, line):
     return lines[:index] + [line] + lines[index + 1 :]
 
 
-@pytest.mark.parametrize("check_mode", [False, True], ids=["write", "check"])
-def test_diff_shows_the_settings_before_and_after_the_password_masked(run_module, program, old_host, check_mode):
+@pytest.mark.parametrize(
+    "check_mode, password, shown",
+    [
+        (False, "opensesame", MASK + " (changed)"),
+        (True, "opensesame", MASK + " (changed)"),
+        # Stored in upper case: the same password, no change to show.
+        (False, "sesame", MASK),
+    ],
+    ids=["write", "check", "same-in-lower-case"],
+)
+def test_diff_shows_the_settings_before_and_after_the_password_masked(
+    run_module, program, old_host, check_mode, password, shown
+):
     result = run_module(
         qlconfig.main,
         check_mode=check_mode,
@@ -93,13 +109,25 @@ def test_diff_shows_the_settings_before_and_after_the_password_masked(run_module
         path=str(old_host),
         executable=program,
         settings={"rate": 9600},
-        password="opensesame",
+        password=password,
     )
     diff = result["diff"]
     assert diff["before_header"] == diff["after_header"] == str(old_host / "qlconfig")
     assert diff["before"] == "".join(line + "\n" for line in OLD_SHOWN)
-    assert diff["after"] == "".join(line + "\n" for line in replaced(OLD_SHOWN, 4, "rate = 9600"))
+    after = replaced(replaced(OLD_SHOWN, 4, "rate = 9600"), 7, "password = " + shown)
+    assert diff["after"] == "".join(line + "\n" for line in after)
+    assert ("password" in result["changes"]) == (shown != MASK)
     assert "sesame" not in result.text.lower()
+
+
+def test_a_password_alone_changed_shows_in_the_diff(run_module, program, old_host):
+    result = run_module(
+        qlconfig.main, diff=True, path=str(old_host), executable=program, password="Abracadabra"
+    )
+    assert result["changed"] is True
+    assert result["diff"]["before"] != result["diff"]["after"]
+    assert "password = %s (changed)\n" % MASK in result["diff"]["after"]
+    assert "ABRACADABRA" not in result.text.upper()
 
 
 def test_diff_of_a_new_file_is_every_setting_added(run_module, program, host):
@@ -157,6 +185,9 @@ def test_a_refused_value_fails_with_the_programs_message_and_writes_nothing(
     "settings, password, message",
     [
         ({"password": "x"}, None, "give the password as the password option"),
+        ({"modem-init": "AT\ud800Z"}, None, "modem-init holds a lone surrogate"),
+        ({"\udfffrate": "300"}, None, "is not a setting name"),
+        ({}, "pass\udbffword", "password holds a lone surrogate"),
         ({"modem-init": "ATZ\nrate=300"}, None, "modem-init holds a line break"),
         ({"rate=300#": "x"}, None, "is not a setting name"),
         ({"#rate": "300"}, None, "is not a setting name"),
@@ -169,6 +200,17 @@ def test_what_would_change_the_lines_given_to_the_program_is_refused_before_it_r
 ):
     result = run_module(qlconfig.main, path=str(host), executable=program, settings=settings, password=password)
     assert result["failed"] is True and message in result["msg"]
+    assert "Traceback" not in result.text
+    assert os.listdir(host) == []
+
+
+@pytest.mark.parametrize("name", ["PASSWORD", " Password ", "password"])
+def test_a_password_among_the_settings_is_refused_and_masked_everywhere(run_module, program, host, name):
+    result = run_module(
+        qlconfig.main, path=str(host), executable=program, settings={name: "Zq7secret", "rate": 300}
+    )
+    assert result["failed"] is True and "give the password as the password option" in result["msg"]
+    assert "Zq7secret" not in result.text
     assert os.listdir(host) == []
 
 
@@ -218,3 +260,83 @@ def test_the_backup_of_a_symlinked_file_is_beside_its_target(run_module, program
     result = run_module(qlconfig.main, path=str(host), executable=program, settings={"rate": 300})
     assert result["backup_file"] == str(target / "qlconfig.bak")
     assert os.path.isfile(result["backup_file"])
+
+
+@pytest.mark.parametrize("check_mode", [False, True], ids=["write", "check"])
+def test_the_module_opens_no_file_of_the_host_itself(run_module, program, old_host, monkeypatch, check_mode):
+    # Every read goes through the program, which looks links up safely; a
+    # name looked up again here could lead anywhere.
+    opened = []
+
+    def spying(real):
+        def spy(path, *args, **kwargs):
+            if not isinstance(path, int) and str(old_host) in os.fsdecode(path):
+                opened.append(os.fsdecode(path))
+            return real(path, *args, **kwargs)
+
+        return spy
+
+    monkeypatch.setattr(builtins, "open", spying(builtins.open))
+    monkeypatch.setattr(os, "open", spying(os.open))
+    result = run_module(
+        qlconfig.main,
+        check_mode=check_mode,
+        diff=True,
+        path=str(old_host),
+        executable=program,
+        settings={"rate": 9600},
+        password="Abracadabra",
+        reveal_password_in_diff=True,
+    )
+    assert result["changed"] is True and "password = ABRACADABRA\n" in result["diff"]["after"]
+    assert opened == []
+
+
+def as_nobody(directory, program):
+    """The program run as nobody, for a directory nobody may not write."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        pytest.skip("needs root and setpriv, to run the program as nobody")
+    return fake_program(directory, 'exec setpriv --reuid=nobody --regid=nogroup --clear-groups "%s" "$@"\n' % program)
+
+
+def immutable(host):
+    if subprocess.run(["chattr", "+i", str(host / "qlconfig")], capture_output=True).returncode != 0:
+        pytest.skip("no chattr +i on this file system")
+    return lambda: subprocess.run(["chattr", "-i", str(host / "qlconfig")], check=True)
+
+
+@pytest.mark.parametrize(
+    "fault, message",
+    [
+        ("immutable", "cannot write {host}/qlconfig: Operation not permitted"),
+        ("unwritable directory", "cannot lock {host}/qlconfig: qlconfig.lock: Permission denied"),
+    ],
+)
+def test_check_mode_fails_where_the_real_run_would(run_module, program, tmp_path, fault, message):
+    # Where nobody can reach it, past pytest's private directories.
+    old_host = pathlib.Path(tempfile.mkdtemp())
+    old_host.chmod(0o755)
+    write_lines(old_host, OLD_LINES)
+    (old_host / "qlconfig").chmod(0o644)
+    executable = program
+    undo = None
+    try:
+        if fault == "immutable":
+            undo = immutable(old_host)
+        else:
+            executable = as_nobody(tmp_path, program)
+        before = (old_host / "qlconfig").read_bytes()
+        for check_mode in (True, False):
+            result = run_module(
+                qlconfig.main, check_mode=check_mode, path=str(old_host), executable=executable, settings={"rate": 9600}
+            )
+            assert result["failed"] is True, check_mode
+            assert message.format(host=old_host) in result["msg"]
+        assert "found by --dry-run, which writes nothing" in run_module(
+            qlconfig.main, check_mode=True, path=str(old_host), executable=executable, settings={"rate": 9600}
+        )["msg"]
+        assert (old_host / "qlconfig").read_bytes() == before
+    finally:
+        if undo:
+            undo()
+        shutil.rmtree(str(old_host))
