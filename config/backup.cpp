@@ -1,5 +1,7 @@
 // Reading "qlconfig.bak", where the writer keeps it: beside the file the
 // links of "qlconfig" lead to, through the same lookup.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -14,7 +16,11 @@ ReadResult readConfigBackupText(std::string& text, std::string& shownName) {
     Target target;
     std::string reason;
     shownName = std::string(fileName) + ".bak";
-    if (!findTarget(target, reason)) {
+    // Under the lock, beside the file the lock's lookup found.
+    if (const Target* held = lockedTarget()) {
+        target = {Descriptor(fcntl(held->dir.get(), F_DUPFD_CLOEXEC, 0)), held->path,
+                  held->shownDir, held->name, held->linked};
+    } else if (!findTarget(target, reason)) {
         shownName = fileName;
         return {ReadStatus::Failed, reason};
     }

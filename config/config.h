@@ -3,8 +3,12 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/fdio.h"
 
 // Every member is a NUL-terminated 8-bit text. Storage is the member's width,
 // plus room for the line feed the reader leaves before cutting, plus the NUL.
@@ -63,6 +67,10 @@ char* cutAtBlank(char* text);
 // nonzero with "qlconfig" and "qlconfig.bak" as they were and
 // configFileError() saying why. Needs no screen.
 int writeConfigFile();
+// The save itself, of a given text: what writeConfigFile() does with the
+// lines it makes. Programs call both while a ConfigFileLock lives, and the
+// write works from its lookup.
+int writeConfigText(const std::string& text);
 // How a read of "qlconfig" went. Only a file that is not there at all is
 // Missing; one that exists but cannot be read is Failed, and error names the
 // file and the reason (also for Missing).
@@ -103,11 +111,10 @@ void acceptSeenConfigFile();
 // Forgets what was read: the session starts from no file (tests).
 void resetConfigFileState();
 
-// Removes the temporary files of killed saves beside "qlconfig" (or its link
-// target): regular files named as the writer names them, owned by the running
-// user or by the owner of the file they would have replaced, that no running
-// save holds.
-void removeStaleConfigTemporaries();
+// What the saves' upkeep did besides writing (an interrupted save finished,
+// a lock file mended), one line each, since the last call. Names are given
+// after directory, as configWriteSummary() gives them.
+std::vector<std::string> takeConfigFileNotes(std::string_view directory = {});
 
 // One line for the operator after a successful write: which file was
 // written, how many of its settings read differently, and where the previous
@@ -123,24 +130,44 @@ struct ConfigLockWait {
     void (*pause)(unsigned milliseconds) = nullptr;
 };
 
+// Finishes the saves that a kill cut short beside "qlconfig" (or its link
+// target), under the lock: the file one replaced becomes "qlconfig.bak", a
+// new file that replaced nothing is removed, and each is told in
+// takeConfigFileNotes(). Takes the lock only when there is something to
+// finish; one it cannot take leaves them as they are, told with its reason.
+// With leftBecause, finishes nothing and tells what is left, and why.
+void finishInterruptedConfigSaves(const char* leftBecause = nullptr,
+                                  const ConfigLockWait& wait = {});
+
+namespace configfile {
+struct Target;
+}
+
 // While it lives, no other program holding one reads, changes or writes
 // "qlconfig": a second waits for the first, so that neither change is lost.
 // It is an fcntl write lock on "qlconfig.lock" beside the file (or its link
 // target), opened for writing: made 0600 for the file's owner and never
 // removed, so that only those who can write the file can hold it. A lock
-// file that is not a regular file, or that another user owns, is refused.
+// file that is not a regular file, or that another user owns, is refused;
+// one that others could open is replaced when it is the running user's and
+// refused otherwise. The file is looked up once: the read, the comparison
+// and the write made while it lives work from that lookup. Taking it
+// finishes the saves a kill cut short.
 class ConfigFileLock {
   public:
-    explicit ConfigFileLock(const ConfigLockWait& wait = {});
+    // lookupAction: the word a failed lookup of "qlconfig" is told with.
+    explicit ConfigFileLock(const ConfigLockWait& wait = {}, const char* lookupAction = "read");
     ~ConfigFileLock();
     ConfigFileLock(const ConfigFileLock&) = delete;
     ConfigFileLock& operator=(const ConfigFileLock&) = delete;
-    // False when the lock could not be taken, or another program held it for
-    // the whole wait of 10 s; configFileError() then says why.
+    // False when the file could not be looked up, the lock could not be
+    // taken, or another program held it for the whole wait of 10 s;
+    // configFileError() then says why.
     bool ok() const { return ok_; }
 
   private:
-    int fd_ = -1;
+    std::unique_ptr<configfile::Target> target_;
+    Descriptor fd_;
     bool ok_ = true;
 };
 

@@ -20,7 +20,14 @@ constexpr const char* fileName = "qlconfig";
 // A settings file is a few hundred bytes; more than this is not read whole,
 // and is not copied into a backup.
 constexpr std::size_t sizeLimit = 1 << 20;
-// The writer's temporary files: the file's name, this, and six letters.
+// The writer's temporary files: the file's name, one of these, and six
+// letters. The new file is made first and renamed over the file; the old
+// one's link (or copy) beside it, of the same letters, is renamed over the
+// backup after that: an old file's link without its new file is the file a
+// killed save replaced.
+constexpr const char* newInfix = ".new-";
+constexpr const char* oldInfix = ".old-";
+// What an earlier version of the writer named both.
 constexpr const char* temporaryInfix = ".tmp";
 // Beside the file; whoever can open it for writing can hold the lock.
 constexpr const char* lockSuffix = ".lock";
@@ -60,10 +67,24 @@ struct OldFile {
 // refused before a byte is read.
 ReadStatus readTarget(const Target& target, OldFile& file, std::string& reason);
 
-// Removes the temporary files of killed saves beside the target.
-void removeStaleTemporaries(const Target& target);
-// A fresh name of the writer's temporary files for name.
-std::string temporaryName(const std::string& name);
+// The target of the ConfigFileLock that lives, if one does: the read, the
+// compare and the write of a save work from its lookup.
+const Target* lockedTarget();
+
+// Whether killed saves left files beside the target.
+bool hasInterrupted(const Target& target);
+// Finishes the saves killed between their steps beside the target, each
+// said in a note: the old file's link of one that got past its replace
+// becomes the backup, a new file that replaced nothing is removed. With
+// leftBecause, finishes nothing and notes what is left, and why. Only under
+// the lock.
+void finishInterrupted(const Target& target, const char* leftBecause);
+// A fresh name of a temporary file: prefix and six letters.
+std::string temporaryName(const std::string& prefix);
+
+// A line for takeConfigFileNotes(): before, the name of a file beside the
+// target (given after the operator's directory), after.
+void addNote(std::string before, std::string path, std::string after);
 
 // Every extended attribute of from (POSIX ACLs included) set on to as well.
 // False with reason naming the one that cannot be set.

@@ -1,10 +1,12 @@
 // The lock that saves take turns by: an fcntl write lock on "qlconfig.lock".
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,86 +18,193 @@ namespace {
 
 using namespace configfile;
 
+// The target of the lock that lives in this program, if one does.
+const Target* held = nullptr;
+
 void pauseBriefly(unsigned milliseconds) {
     const timespec pause{0, static_cast<long>(milliseconds) * 1000 * 1000};
     nanosleep(&pause, nullptr);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whoever else can open the lock file can lock it: one who can only read it
+// takes a read lock, which holds up every save as a write lock does.
+bool othersMayOpen(const struct stat& info) {
+    return (info.st_mode & 0066) != 0;
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+bool lockWhole(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
 // Opens the lock file beside the target, made for the target's owner when
 // it is new. Refuses one that is not a regular file or that another user
-// planted. -1 with reason.
-int openLockFile(const Target& target, std::string& reason) {
+// planted. Not open, with reason, when it cannot.
+Descriptor openLockFile(const Target& target, const std::string& name, const std::string& shown,
+                        struct stat& info, std::string& reason) {
     const int dir = target.dir.get();
-    const std::string name = target.name + lockSuffix;
-    const std::string shown = printableText(inDir(target.shownDir, name));
     struct stat owner {};
     const bool haveOwner = fstatat(dir, target.name.c_str(), &owner, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(owner.st_mode);
-    struct stat info {};
     if (fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) {
         reason = shown + " is not a regular file";
-        return -1;
+        return Descriptor();
     }
     bool created = true;
-    int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) {
+    Descriptor fd(
+        openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.ok() && errno == EEXIST) {
         created = false;
-        fd = openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = Descriptor(
+            openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     }
-    if (fd < 0) {
+    if (!fd.ok()) {
         reason = shown + ": " +
                  (errno == ELOOP || errno == ENXIO ? "not a regular file" : std::strerror(errno));
-        return -1;
+        return fd;
     }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         reason = shown + " is not a regular file";
-        return -1;
+        return Descriptor();
     }
     if (created && haveOwner && (info.st_uid != owner.st_uid || info.st_gid != owner.st_gid)) {
         // Best effort: one made by this user is taken as well.
-        if (fchown(fd, owner.st_uid, owner.st_gid) == 0) info.st_uid = owner.st_uid;
+        if (fchown(fd.get(), owner.st_uid, owner.st_gid) == 0) info.st_uid = owner.st_uid;
     }
     if (info.st_uid != geteuid() && !(haveOwner && info.st_uid == owner.st_uid)) {
-        close(fd);
         reason = shown + " is owned by another user (uid " + std::to_string(info.st_uid) + ")";
-        return -1;
+        return Descriptor();
     }
     return fd;
 }
 
-}  // namespace
+enum class Replaced { Done, Lost, Failed };
 
-ConfigFileLock::ConfigFileLock(const ConfigLockWait& wait) {
-    Target target;
-    std::string reason;
-    // A link refused here is refused again, with its reason, by the read.
-    if (!findTarget(target, reason)) return;
-    fd_ = openLockFile(target, reason);
-    if (fd_ < 0) {
-        ok_ = false;
-        setError("lock", reason);
-        return;
+// Puts a fresh lock file of mode 0600 in the place of old, which others can
+// open: one of them may hold it open from before, so mending its mode would
+// not do. The new file is locked before it takes the name, and is exchanged
+// with the old one, so that of two saves doing this at once only the first
+// wins: the other gets the first one's file back and returns it (Lost).
+Replaced replaceLockFile(int dir, const std::string& name, const struct stat& old, Descriptor& fd,
+                         std::string& reason) {
+    std::string temporary;
+    Descriptor fresh;
+    for (int attempt = 0; attempt < 100 && !fresh.ok(); ++attempt) {
+        temporary = temporaryName(name + newInfix);
+        fresh = Descriptor(openat(dir, temporary.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fresh.ok() && errno != EEXIST) break;
     }
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
+    if (!fresh.ok() || fchmod(fresh.get(), 0600) != 0 || !lockWhole(fresh.get()) ||
+        renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
+        reason = std::strerror(errno);
+        if (fresh.ok()) unlinkat(dir, temporary.c_str(), 0);
+        return Replaced::Failed;
+    }
+    struct stat displaced {};
+    if (fstatat(dir, temporary.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(displaced, old)) {
+        unlinkat(dir, temporary.c_str(), 0);
+        fd = std::move(fresh);
+        return Replaced::Done;
+    }
+    if (renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
+        reason = std::string("another save replaced it at the same time: ") + std::strerror(errno);
+        return Replaced::Failed;
+    }
+    unlinkat(dir, temporary.c_str(), 0);
+    return Replaced::Lost;
+}
+
+// The lock of the target taken into fd, within the wait. False with the
+// action and reason of the failure.
+bool takeLock(const Target& target, const ConfigLockWait& wait, Descriptor& fd, const char*& action,
+              std::string& reason) {
+    const int dir = target.dir.get();
+    const std::string name = target.name + lockSuffix;
+    const std::string shown = printableText(inDir(target.shownDir, name));
+    action = "lock";
     // A save takes milliseconds; one that holds it for seconds is stopped.
     for (int tries = 0; tries < 1000; ++tries) {
-        if (fcntl(fd_, F_OFD_SETLK, &whole) == 0) return;
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
-            setError("lock", std::strerror(errno));
-            break;
+        struct stat info {};
+        fd = openLockFile(target, name, shown, info, reason);
+        if (!fd.ok()) return false;
+        bool locked = false;
+        if (othersMayOpen(info)) {
+            const std::string was =
+                shown + " could be opened by others (mode " + octal(info.st_mode);
+            if (info.st_uid != geteuid()) {
+                reason = was + "), so a reader could hold up saves; its owner can make it 0600";
+                return false;
+            }
+            switch (replaceLockFile(dir, name, info, fd, reason)) {
+                case Replaced::Failed:
+                    reason = was + ") and cannot be replaced: " + reason;
+                    return false;
+                case Replaced::Lost:
+                    continue;
+                case Replaced::Done:
+                    addNote("", shown,
+                            " could be opened by others (mode " + octal(info.st_mode) +
+                                "): replaced it with one of mode 0600");
+                    locked = true;
+                    break;
+            }
+        } else if (lockWhole(fd.get())) {
+            locked = true;
+        } else if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+            reason = std::strerror(errno);
+            return false;
         }
+        struct stat named {};
+        // One replaced meanwhile locks nothing: the next try opens its successor.
+        if (locked && fstat(fd.get(), &info) == 0 &&
+            fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(info, named)) {
+            return true;
+        }
+        if (locked) continue;
         if (tries == 0 && wait.started != nullptr) wait.started();
         (wait.pause != nullptr ? wait.pause : pauseBriefly)(10);
-        if (tries == 999) setError("write", "another program held it for 10 s; try again");
     }
-    ok_ = false;
-    close(fd_);
-    fd_ = -1;
+    fd = Descriptor();
+    action = "write";
+    reason = "another program held it for 10 s; try again";
+    return false;
+}
+
+}  // namespace
+
+const Target* configfile::lockedTarget() {
+    return held;
+}
+
+ConfigFileLock::ConfigFileLock(const ConfigLockWait& wait, const char* lookupAction)
+    : target_(std::make_unique<Target>()) {
+    std::string reason;
+    const char* action = lookupAction;
+    Descriptor fd;
+    if (!findTarget(*target_, reason) || !takeLock(*target_, wait, fd, action, reason)) {
+        ok_ = false;
+        setError(action, reason);
+        return;
+    }
+    fd_ = std::move(fd);
+    held = target_.get();
+    finishInterrupted(*target_, nullptr);
 }
 
 ConfigFileLock::~ConfigFileLock() {
-    if (fd_ >= 0) close(fd_);
+    if (held == target_.get()) held = nullptr;
 }

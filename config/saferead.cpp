@@ -41,9 +41,12 @@ using namespace configfile;
 
 // The reading common to both readers.
 ReadResult readWholeFile(std::string& bytes) {
-    Target target;
+    Target own;
     std::string reason;
-    if (!findTarget(target, reason)) return {ReadStatus::Failed, errorLine("read", reason)};
+    const Target* held = lockedTarget();
+    if (held == nullptr && !findTarget(own, reason))
+        return {ReadStatus::Failed, errorLine("read", reason)};
+    const Target& target = held != nullptr ? *held : own;
     OldFile file;
     switch (readTarget(target, file, reason)) {
         case ReadStatus::Missing:

@@ -27,12 +27,13 @@ void configfile::rememberSessionStart(const std::string& bytes) {
 }
 
 ConfigFileChange configFileChangedSinceRead() {
-    Target target;
+    Target own;
     std::string reason;
     OldFile file;
     Snapshot now{true, false, {}};
-    if (findTarget(target, reason)) {
-        switch (readTarget(target, file, reason)) {
+    const Target* held = lockedTarget();
+    if (held != nullptr || findTarget(own, reason)) {
+        switch (readTarget(held != nullptr ? *held : own, file, reason)) {
             case ReadStatus::Missing:
                 now = {};
                 break;

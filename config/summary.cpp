@@ -2,6 +2,8 @@
 // after a successful write.
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/path.h"
 #include "base/printable.h"
@@ -13,6 +15,11 @@ namespace {
 
 std::string lastError;
 configfile::WriteRecord lastWrite;
+
+struct Note {
+    std::string before, path, after;
+};
+std::vector<Note> notes;
 
 }  // namespace
 
@@ -42,6 +49,10 @@ const WriteRecord& lastWriteRecord() {
     return lastWrite;
 }
 
+void addNote(std::string before, std::string path, std::string after) {
+    notes.push_back({std::move(before), std::move(path), std::move(after)});
+}
+
 }  // namespace configfile
 
 const std::string& configFileError() {
@@ -59,4 +70,12 @@ std::string configWriteSummary(std::string_view directory) {
     if (lastWrite.backup.empty()) return line + ", a new file; no previous version";
     // What changed, as --set says it; the backup as before.
     return line + ": " + changeSummary(lastWrite.changes) + "; previous in " + backup;
+}
+
+std::vector<std::string> takeConfigFileNotes(std::string_view directory) {
+    std::vector<std::string> lines;
+    for (const Note& n : notes)
+        lines.push_back(n.before + pathIn(printableText(directory), n.path) + n.after);
+    notes.clear();
+    return lines;
 }

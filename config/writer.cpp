@@ -2,7 +2,6 @@
 // "qlconfig.bak".
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,11 +66,13 @@ class PendingFile {
         if (fd_ >= 0) close(fd_);
     }
 
-    // Creates it with like's owner, group and extended attributes (when
-    // given) and mode, and writes and flushes the bytes. False with reason.
-    bool prepare(const std::string& name, const std::string& bytes, const OldFile* like,
-                 mode_t mode, std::string& reason) {
-        if (!create(name, reason)) return false;
+    // Creates it under the name prefix and six letters (or under exactly
+    // name, when given) with like's owner, group and extended attributes
+    // (when given) and mode, and writes and flushes the bytes. False with
+    // reason.
+    bool prepare(const std::string& prefix, const std::string& name, const std::string& bytes,
+                 const OldFile* like, mode_t mode, std::string& reason) {
+        if (!create(prefix, name, reason)) return false;
         struct stat info {};
         if (like != nullptr && fstat(fd_, &info) == 0 &&
             (info.st_uid != like->info.st_uid || info.st_gid != like->info.st_gid) &&
@@ -89,24 +90,15 @@ class PendingFile {
         return true;
     }
 
-    // Takes the open file as it is, through a hard link under a temporary
-    // name: owner, mode and attributes come along. False where links are
-    // refused; nothing is left then.
+    // Takes the open file as it is, through a hard link under name: owner,
+    // mode and attributes come along. False where links are refused; nothing
+    // is left then.
     bool link(const std::string& name, const OldFile& file) {
-        // A cleaner of stale files passes by what is locked; a file locked by
-        // someone else is copied instead.
-        if (flock(file.fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd.get());
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const std::string temporary = temporaryName(name);
-            if (linkat(AT_FDCWD, self.c_str(), dir_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                temporary_ = temporary;
-                return true;
-            }
-            if (errno != EEXIST) break;
-        }
-        flock(file.fd.get(), LOCK_UN);
-        return false;
+        if (linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return false;
+        temporary_ = name;
+        return true;
     }
 
     bool commit(const std::string& finalName, std::string& reason) {
@@ -117,28 +109,21 @@ class PendingFile {
         return true;
     }
 
+    // Left for the next run to finish, as a kill would leave it.
+    void keep() { committed_ = true; }
+    const std::string& name() const { return temporary_; }
+
   private:
-    bool create(const std::string& name, std::string& reason) {
+    bool create(const std::string& prefix, const std::string& name, std::string& reason) {
         for (int attempt = 0;; ++attempt) {
-            temporary_ = temporaryName(name);
-            fd_ = openat(dir_, temporary_.c_str(),
+            const std::string temporary = name.empty() ? temporaryName(prefix) : name;
+            fd_ = openat(dir_, temporary.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ < 0) {
-                const int error = errno;
-                temporary_.clear();
-                if (error == EEXIST && attempt < 100) continue;
-                return fail(error, reason);
-            }
-            // Held until the rename, so that a cleaner of stale files passes
-            // it by; one that took it between creation and lock has removed
-            // it: make another.
-            struct stat info {};
-            if (flock(fd_, LOCK_EX) != 0 || fstat(fd_, &info) != 0 || info.st_nlink > 0 ||
-                attempt > 8) {
+            if (fd_ >= 0) {
+                temporary_ = temporary;
                 return true;
             }
-            close(fd_);
-            fd_ = -1;
+            if (errno != EEXIST || !name.empty() || attempt >= 100) return fail(errno, reason);
         }
     }
 
@@ -161,12 +146,15 @@ bool isRegularFile(int dir, const std::string& name) {
 }  // namespace
 
 int writeText(const std::string& text) {
-    Target target;
+    // From the lock's one lookup; a caller without the lock (a test) looks
+    // it up here.
+    Target own;
     std::string reason;
-    if (!findTarget(target, reason)) {
+    if (lockedTarget() == nullptr && !findTarget(own, reason)) {
         setError("write", reason);
         return 1;
     }
+    const Target& target = lockedTarget() != nullptr ? *lockedTarget() : own;
     const int dir = target.dir.get();
     // The rename would go through a read-only file; refuse as opening it for
     // writing would.
@@ -175,7 +163,6 @@ int writeText(const std::string& text) {
         return 1;
     }
     const FileSizeSignalIgnored sizeLimitAsError;
-    removeStaleTemporaries(target);
 
     OldFile old;
     const ReadStatus opened = readTarget(target, old, reason);
@@ -190,21 +177,27 @@ int writeText(const std::string& text) {
     const std::string backup = inDir(target.shownDir, backupName);
 
     PendingFile replacement(dir);
-    if (!replacement.prepare(target.name, text, replacing ? &old : nullptr, mode, reason)) {
+    if (!replacement.prepare(target.name + newInfix, {}, text, replacing ? &old : nullptr, mode,
+                             reason)) {
         setError("write", reason);
         return 1;
     }
-    // The old file under a temporary name, renamed over the backup only once
-    // the new file is in place: until then a failure leaves both as they
-    // were. The same bytes again leave the backup alone.
+    // The old file under the new one's letters, renamed over the backup only
+    // once the new file is in place: until then a failure leaves both as they
+    // were, and a kill leaves the new file beside it, which tells the next
+    // run that nothing was replaced. The same bytes again leave the backup
+    // alone.
+    const std::string letters =
+        replacement.name().substr(target.name.size() + std::strlen(newInfix));
+    const std::string oldName = target.name + oldInfix + letters;
     PendingFile previous(dir);
-    if (replacing && !unchanged && !previous.link(target.name, old)) {
+    if (replacing && !unchanged && !previous.link(oldName, old)) {
         if (old.bytes.size() > sizeLimit) {
             setError("write",
                      "cannot keep " + printableText(backup) + ": the old file is over 1 MiB");
             return 1;
         }
-        if (!previous.prepare(target.name, old.bytes, &old, mode, reason)) {
+        if (!previous.prepare({}, oldName, old.bytes, &old, mode, reason)) {
             setError("write", "cannot keep " + printableText(backup) + ": " + reason);
             return 1;
         }
@@ -217,8 +210,12 @@ int writeText(const std::string& text) {
         // The old file goes back: its temporary name is the old file itself.
         std::string ignored;
         const bool restored = previous.commit(target.name, ignored);
+        // Else the next run makes it the backup.
+        if (!restored) previous.keep();
         setError("write", "cannot keep " + printableText(backup) + ": " + reason +
-                              (restored ? "" : "; the new file is in place"));
+                              (restored ? ""
+                                        : "; the new file is in place, the old one in " +
+                                              printableText(inDir(target.shownDir, oldName))));
         return 1;
     }
     syncDirectory(dir);
@@ -239,3 +236,7 @@ int writeText(const std::string& text) {
 }
 
 }  // namespace configfile
+
+int writeConfigText(const std::string& text) {
+    return configfile::writeText(text);
+}

@@ -49,8 +49,9 @@ int enterDirectories(const std::vector<std::string>& directories, std::string& e
     return 0;
 }
 
-int runCommandLine(const Command& command, std::string& out, std::string& err) {
-    cli::Output o{out, err};
+namespace {
+
+int runMode(const Command& command, cli::Output& o) {
     switch (command.kind) {
         case CommandKind::Show:
             return cli::show(o, command);
@@ -71,6 +72,29 @@ int runCommandLine(const Command& command, std::string& out, std::string& err) {
         default:
             return o.usage(command.usageError);
     }
+}
+
+void tellNotes(cli::Output& o) {
+    for (const std::string& note : takeConfigFileNotes(typedDirectory))
+        o.err += programMessage(note);
+}
+
+}  // namespace
+
+int runCommandLine(const Command& command, std::string& out, std::string& err) {
+    cli::Output o{out, err};
+    // Whatever it does with qlconfig, a run first finishes a save a kill cut
+    // short; a dry run writes nothing and says what is left.
+    const CommandKind k = command.kind;
+    const bool namesAFile =
+        (k == CommandKind::Show || k == CommandKind::Check) && !command.operands.empty();
+    const bool usesFile = k != CommandKind::Usage && !namesAFile;
+    if (usesFile)
+        finishInterruptedConfigSaves(command.dryRun ? "--dry-run writes nothing" : nullptr);
+    tellNotes(o);
+    const int status = runMode(command, o);
+    tellNotes(o);
+    return status;
 }
 
 std::string typedDirectories() {

@@ -19,7 +19,9 @@ constexpr std::size_t maxSetFromBytes = 64 * 1024;
 int takeSetFrom(Output& o, const std::string& name, std::vector<std::string>& operands) {
     const std::string shownName = name == "-" ? "standard input" : printableText(name);
     std::string text;
-    if (const ReadResult read = readGivenFile(name, false, maxSetFromBytes, text);
+    // Standard input is the caller's to give; a named FIFO or device would
+    // block or act at its open.
+    if (const ReadResult read = readGivenFile(name, name != "-", maxSetFromBytes, text);
         read.status != ReadStatus::Read)
         return o.usage("cannot read " + shownName + ": " + read.error);
     if (text.size() > maxSetFromBytes)

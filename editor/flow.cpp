@@ -153,6 +153,13 @@ bool confirmed() {
     return answer == 'Y';
 }
 
+// What finishing a killed save or taking the lock did, on stderr: before the
+// screen is taken, or after it is given back.
+void tellConfigFileNotes() {
+    for (const std::string& note : takeConfigFileNotes(typedDirectories()))
+        std::fputs(programMessage(note).c_str(), stderr);
+}
+
 }  // namespace
 
 void onSaveKey() {
@@ -166,6 +173,8 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
     // Before the screen is taken: what keeps the form from opening is said
     // on stderr, and nothing is written.
     bool missing = !reEdit;
+    finishInterruptedConfigSaves();
+    tellConfigFileNotes();
     if (reEdit) {
         const ReadResult read = readConfigFile();
         if (read.status == ReadStatus::Failed) {
@@ -179,7 +188,6 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
             return 1;
         }
     }
-    removeStaleConfigTemporaries();
 
     if (videoInit(choices) != 0) return 1;
     if (firstCharIs(argc, argv, 2, 'S')) useBiosOutput = true;
@@ -204,6 +212,7 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
         if (abandoned && saveRequested == 0) {
             windowClose();
             videoEnd();
+            tellConfigFileNotes();
             return writeFailed ? 1 : 0;
         }
         // Ctrl-Y in an earlier field can blank the port unchecked.
@@ -261,6 +270,7 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
     }
     windowClose();
     videoEnd();
+    tellConfigFileNotes();
     std::fputs(programMessage(configWriteSummary(typedDirectories())).c_str(), stdout);
     return 0;
 }

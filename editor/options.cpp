@@ -26,7 +26,8 @@ constexpr Option table[] = {
      "the value of one setting alone (the password too)"},
     {"--check", "", "", "[FILE]", Place::Mode, K::Check, 0, nullptr,
      "lists each problem of qlconfig (or of FILE, of any name) as\n"
-     "qlconfig:LINE: text"},
+     "qlconfig:LINE: text; --dry-run leaves a save that a kill cut\n"
+     "short as it is, and says so (every other run finishes it)"},
     {"--set", "", "", "NAME=VALUE...", Place::Mode, K::Set, 0, nullptr,
      "writes the values into qlconfig, all or nothing, through the\n"
      "form's rules and choice lists (case and trailing blanks\n"
@@ -49,7 +50,8 @@ constexpr Option table[] = {
      "replaces becomes qlconfig.bak, so a second --restore undoes it"},
     {"--exit-code", "", "", "", Place::After, K::Diff, kindBit(K::Diff) | kindBit(K::Set),
      &Command::exitCode, ""},
-    {"--dry-run", "", "", "", Place::After, K::Set, kindBit(K::Set), &Command::dryRun, ""},
+    {"--dry-run", "", "", "", Place::After, K::Set, kindBit(K::Set) | kindBit(K::Check),
+     &Command::dryRun, ""},
     {"--json", "", "", "", Place::After, K::Show,
      kindBit(K::Show) | kindBit(K::Set) | kindBit(K::Diff), &Command::json, ""},
     {"--reveal", "", "", "", Place::After, K::Show, kindBit(K::Show) | kindBit(K::Set),

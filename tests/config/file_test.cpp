@@ -38,8 +38,20 @@ struct Faults {
     int renames = 0;
     bool refuseLinks = false;       // linkat fails with EPERM
     bool refuseAttributes = false;  // fsetxattr fails with EPERM
+    // The process is killed right after this call returns, counted from 1.
+    const char* killAfter = nullptr;
+    int killAt = 0;
+    int calls = 0;
 };
 Faults faults;
+
+// A kill at a step: SIGKILL, which nothing can catch or clean up after.
+void killedAfter(const char* call) {
+    if (faults.killAfter != nullptr && std::strcmp(faults.killAfter, call) == 0 &&
+        ++faults.calls == faults.killAt) {
+        raise(SIGKILL);
+    }
+}
 
 template <typename F>
 F real(const char* name) {
@@ -52,7 +64,23 @@ extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to
         return -1;
     }
     static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
-    return next(fromDir, from, toDir, to);
+    const int rc = next(fromDir, from, toDir, to);
+    killedAfter("renameat");
+    return rc;
+}
+
+extern "C" int fsync(int fd) noexcept {
+    static const auto next = real<int (*)(int)>("fsync");
+    const int rc = next(fd);
+    killedAfter("fsync");
+    return rc;
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    static const auto next = real<int (*)(int, mode_t)>("fchmod");
+    const int rc = next(fd, mode);
+    killedAfter("fchmod");
+    return rc;
 }
 
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to,
@@ -62,7 +90,9 @@ extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to,
         return -1;
     }
     static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
-    return next(fromDir, from, toDir, to, flags);
+    const int rc = next(fromDir, from, toDir, to, flags);
+    killedAfter("linkat");
+    return rc;
 }
 
 extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size,
@@ -764,43 +794,6 @@ TEST_F(ConfigFile, DirectoryLinkOfAnotherUserOnTheLinksWayIsRefused) {
     EXPECT_EQ(fileBytes("elsewhere/qlconfig.bak"), oldFile);
 }
 
-TEST_F(ConfigFile, StaleTemporariesOfTheWriterOnlyAreRemoved) {
-    putFile("qlconfig", oldFile);
-    // Killed saves: the writer's naming, regular, the user's own.
-    putFile("qlconfig.tmpAb12Cd", "SESAME\r\n");
-    putFile("qlconfig.tmp000000", "");
-    // Everything else stays.
-    const std::vector<std::string> kept = {
-        "qlconfig.backup",     "qlconfig.tmpAb12C",  "qlconfig.tmpAb12Cde", "qlconfig.tmpAb-2Cd",
-        "xqlconfig.tmpAb12Cd", "qlconfig.tmpDIR123", "qlconfig.tmpLINK12",  "qlconfig.tmpHELD12"};
-    for (const std::string& name : kept) {
-        if (name == "qlconfig.tmpDIR123") {
-            ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
-        } else if (name == "qlconfig.tmpLINK12") {
-            ASSERT_EQ(symlink("qlconfig", name.c_str()), 0);
-        } else {
-            putFile(name, "keep");
-        }
-    }
-    // A save in progress in another editor holds its file locked.
-    const int held = open("qlconfig.tmpHELD12", O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-
-    removeStaleConfigTemporaries();  // as at start
-    std::vector<std::string> expected = kept;
-    expected.push_back("qlconfig");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(directoryEntries(), expected);
-
-    putFile("qlconfig.tmpZZ99zz", "SESAME\r\n");
-    ASSERT_EQ(writeConfigFile(), 0) << configFileError();  // and at every save
-    expected.push_back("qlconfig.bak");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(directoryEntries(), expected);
-    close(held);
-}
-
 TEST_F(ConfigFile, AFileThatIsNotRegularIsRefusedAtOnce) {
     struct Case {
         const char* name;
@@ -1002,6 +995,193 @@ TEST_F(ConfigFile, BackupIsTheOldFileOrACopyOfAllOfIt) {
     }
 }
 
+// ---- a save cut short ----
+
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// What killed saves leave is finished by its role, each told in a line: the
+// old file's link alone (past the replace) becomes the backup, a new file
+// that replaced nothing goes, with the old file's link beside it. Files of
+// other names, kinds or owners stay.
+TEST_F(ConfigFile, TemporariesOfKilledSavesAreFinishedByTheirRole) {
+    putFile("qlconfig", "NEW\r\n");
+    putFile("qlconfig.bak", earlierBackup);
+    putFile("qlconfig.old-Ab12Cd", oldFile);
+    putFile("qlconfig.new-Xy34Zw", "NEWER\r\n");
+    putFile("qlconfig.new-Pq56Rs", "NEWER\r\n");
+    putFile("qlconfig.old-Pq56Rs", "NEW\r\n");
+    // An earlier version's temporary file, and a lock file's replacement cut
+    // short: neither holds anything, and both go unsaid.
+    putFile("qlconfig.tmpAb12Cd", "SESAME\r\n");
+    putFile("qlconfig.lock.new-Ab12Cd", "");
+    const std::vector<std::string> kept = {
+        "qlconfig.backup",     "qlconfig.new-Ab12C",   "qlconfig.old-Ab12Cde",
+        "qlconfig.old-Ab-2Cd", "xqlconfig.old-Ab12Cd", "qlconfig.new-DIR123",
+        "qlconfig.old-LINK12", "qlconfig.tmpAb12C",    "qlconfig.tmpAb12Cde",
+        "qlconfig.tmpAb-2Cd",  "xqlconfig.tmpAb12Cd",  "qlconfig.tmpDIR123",
+        "qlconfig.tmpLINK12",  "qlconfig.tmpHELD12"};
+    for (const std::string& name : kept) {
+        if (name.find("DIR123") != std::string::npos) {
+            ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+        } else if (name.find("LINK12") != std::string::npos) {
+            ASSERT_EQ(symlink("qlconfig", name.c_str()), 0);
+        } else {
+            putFile(name, "keep");
+        }
+    }
+    // An earlier version's save in progress holds its file locked.
+    const int held = open("qlconfig.tmpHELD12", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    // A dry run tells what is left, and changes nothing.
+    const std::vector<std::string> before = directoryEntries();
+    finishInterruptedConfigSaves("--dry-run writes nothing");
+    const std::string left = "an interrupted save is not finished (--dry-run writes nothing): ";
+    EXPECT_EQ(sorted(takeConfigFileNotes("host")),
+              (std::vector<std::string>{
+                  left + "host/qlconfig.new-Pq56Rs is a new file that replaced nothing",
+                  left + "host/qlconfig.new-Xy34Zw is a new file that replaced nothing",
+                  left + "host/qlconfig.old-Ab12Cd is the file it replaced"}));
+    EXPECT_EQ(directoryEntries(), before);
+
+    finishInterruptedConfigSaves();
+    const std::string done = "finished an interrupted save: ";
+    EXPECT_EQ(sorted(takeConfigFileNotes("host")),
+              (std::vector<std::string>{
+                  done + "host/qlconfig.bak is the file it replaced",
+                  done + "removed host/qlconfig.new-Pq56Rs, a new file that replaced nothing",
+                  done + "removed host/qlconfig.new-Xy34Zw, a new file that replaced nothing"}));
+    EXPECT_EQ(fileBytes("qlconfig"), "NEW\r\n");
+    EXPECT_EQ(fileBytes("qlconfig.bak"), oldFile);
+    std::vector<std::string> expected = kept;
+    for (const char* name : {"qlconfig", "qlconfig.bak", "qlconfig.lock"}) expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(), expected);
+    close(held);
+
+    // With nothing to finish, no lock is taken and nothing is said.
+    for (const std::string& name : expected)
+        if (name != "qlconfig") std::filesystem::remove_all(name);
+    finishInterruptedConfigSaves();
+    EXPECT_TRUE(takeConfigFileNotes().empty());
+    EXPECT_FALSE(std::filesystem::exists("qlconfig.lock"));
+}
+
+// Killed at each step of a save, as SIGKILL kills (nothing cleaned up), the
+// next run finishes it: qlconfig is the old file or the new one whole, the
+// backup the file it replaced, no temporary is left, and what was done is
+// told.
+TEST_F(ConfigFile, ASaveKilledAtAnyStepIsFinishedByTheNextRun) {
+    enum class Told { Nothing, NewFileRemoved, BackupMade };
+    struct Case {
+        const char* step;
+        bool copied;       // links refused: the old file is copied
+        const char* call;  // the kill comes right after it
+        int at;
+        bool newInPlace;
+        Told told;
+    };
+    const Case cases[] = {
+        {"the new file made", false, "fchmod", 1, false, Told::NewFileRemoved},
+        {"the new file written", false, "fsync", 1, false, Told::NewFileRemoved},
+        {"the old file linked", false, "linkat", 1, false, Told::NewFileRemoved},
+        {"the old file's copy made", true, "fchmod", 2, false, Told::NewFileRemoved},
+        {"the old file's copy written", true, "fsync", 2, false, Told::NewFileRemoved},
+        {"the new file in place", false, "renameat", 1, true, Told::BackupMade},
+        {"the new file in place, the old one copied", true, "renameat", 1, true, Told::BackupMade},
+        {"the backup in place", false, "renameat", 2, true, Told::Nothing},
+        {"the directory flushed", false, "fsync", 2, true, Told::Nothing},
+    };
+    const std::string newFile = "NEW SETTINGS\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        for (const std::string& name : directoryEntries()) std::filesystem::remove(name);
+        putFile("qlconfig", oldFile);
+        putFile("qlconfig.bak", earlierBackup);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            faults.refuseLinks = c.copied;
+            faults.killAfter = c.call;
+            faults.killAt = c.at;
+            const ConfigFileLock lock;
+            writeConfigText(newFile);
+            _exit(lock.ok() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed: " << status;
+        std::string newName;
+        for (const std::string& name : directoryEntries())
+            if (name.rfind("qlconfig.new-", 0) == 0) newName = name;
+
+        finishInterruptedConfigSaves();
+        const std::vector<std::string> notes = takeConfigFileNotes();
+        switch (c.told) {
+            case Told::Nothing:
+                EXPECT_TRUE(notes.empty()) << notes[0];
+                break;
+            case Told::NewFileRemoved:
+                EXPECT_EQ(notes,
+                          std::vector<std::string>{"finished an interrupted save: removed " +
+                                                   newName + ", a new file that replaced nothing"});
+                break;
+            case Told::BackupMade:
+                EXPECT_EQ(notes, std::vector<std::string>{
+                                     "finished an interrupted save: qlconfig.bak is the file it "
+                                     "replaced"});
+                break;
+        }
+        EXPECT_EQ(fileBytes("qlconfig"), c.newInPlace ? newFile : oldFile);
+        EXPECT_EQ(fileBytes("qlconfig.bak"), c.newInPlace ? oldFile : earlierBackup);
+        EXPECT_EQ(directoryEntries(),
+                  (std::vector<std::string>{"qlconfig", "qlconfig.bak", "qlconfig.lock"}));
+        // Finished once: the run after it has nothing to do.
+        finishInterruptedConfigSaves();
+        EXPECT_TRUE(takeConfigFileNotes().empty());
+    }
+}
+
+// One who can read but not write the directory cannot lock: the run goes on,
+// tells what is left and why, and touches nothing.
+TEST_F(ConfigFile, ARunThatCannotLockLeavesAnInterruptedSaveAndSaysWhy) {
+    putFile("qlconfig", "NEW\r\n");
+    putFile("qlconfig.old-Ab12Cd", oldFile);
+    ASSERT_EQ(chmod("qlconfig", 0644), 0);
+    ASSERT_EQ(chmod("qlconfig.old-Ab12Cd", 0644), 0);
+    const std::vector<std::string> before = directoryEntries();
+    ASSERT_EQ(chmod(".", 0555), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        finishInterruptedConfigSaves();
+        std::string text;
+        for (const std::string& note : takeConfigFileNotes()) text += note + "\n";
+        (void)!write(pipeFds[1], text.data(), text.size());
+        _exit(readConfigText(text).status == ReadStatus::Read && text == "NEW\r\n" ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    std::string told;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) told.append(chunk, n);
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(told,
+              "an interrupted save is not finished (qlconfig.lock: Permission denied): "
+              "qlconfig.old-Ab12Cd is the file it replaced\n");
+    EXPECT_EQ(directoryEntries(), before);
+}
+
 // An access list in the binary form the kernel keeps: the owner rw, the
 // user 65534 r, the group none, the mask r, others none.
 std::string accessList() {
@@ -1141,9 +1321,19 @@ TEST_F(ConfigFile, LockThatCannotBeTakenIsAnErrorWithItsReason) {
          "cannot lock qlconfig: qlconfig.lock is not a regular file"},
         {"a link", [] { ASSERT_EQ(symlink("elsewhere", "qlconfig.lock"), 0); },
          "cannot lock qlconfig: qlconfig.lock is not a regular file"},
+        // The lock's own lookup of qlconfig: its failure is the lock's.
+        {"qlconfig a link of another user",
+         [] {
+             ASSERT_EQ(unlink("qlconfig"), 0);
+             ASSERT_EQ(symlink("gone", "qlconfig"), 0);
+             ASSERT_EQ(lchown("qlconfig", 65534, 65534), 0);
+         },
+         "cannot read qlconfig: it is a symbolic link owned by another user (uid 65534); not "
+         "followed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (geteuid() != 0 && std::strstr(c.name, "another user") != nullptr) continue;
         putFile("qlconfig", oldFile);
         c.make();
         const ConfigFileLock lock;
@@ -1151,6 +1341,7 @@ TEST_F(ConfigFile, LockThatCannotBeTakenIsAnErrorWithItsReason) {
         EXPECT_EQ(configFileError(), c.message);
         std::filesystem::remove_all("qlconfig.lock");
         EXPECT_EQ(directoryEntries(), std::vector<std::string>{"qlconfig"});
+        std::filesystem::remove("qlconfig");
     }
     // Nowhere to make it.
     const ChildWrite unwritable = inChild([] {
@@ -1165,7 +1356,7 @@ TEST_F(ConfigFile, LockFilePlantedByAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     putFile("qlconfig", oldFile);
     putFile("qlconfig.lock", "");
-    ASSERT_EQ(chmod("qlconfig.lock", 0666), 0);
+    ASSERT_EQ(chmod("qlconfig.lock", 0600), 0);
     ASSERT_EQ(chown("qlconfig.lock", 65534, 65534), 0);
     const ConfigFileLock lock;
     EXPECT_FALSE(lock.ok());
@@ -1174,6 +1365,100 @@ TEST_F(ConfigFile, LockFilePlantedByAnotherUserIsRefused) {
     // The owner of the file may hold it.
     ASSERT_EQ(chown("qlconfig", 65534, 65534), 0);
     EXPECT_TRUE(ConfigFileLock().ok()) << configFileError();
+}
+
+// One who can open the lock file only to read it takes a read lock, which
+// holds up a save as well as a write lock does, and may hold it open from
+// before a change of mode: such a file is replaced when it is the running
+// user's, and refused when it is not. Either is said, and neither waits.
+TEST_F(ConfigFile, LockFileOthersCouldOpenIsReplacedOrRefused) {
+    struct Case {
+        mode_t mode;
+        bool ours;
+        const char* note;   // nullptr: none
+        const char* error;  // nullptr: the lock is taken
+    };
+    const Case cases[] = {
+        {0644, true,
+         "qlconfig.lock could be opened by others (mode 0644): replaced it with one of mode 0600",
+         nullptr},
+        {0606, true,
+         "qlconfig.lock could be opened by others (mode 0606): replaced it with one of mode 0600",
+         nullptr},
+        {0620, true,
+         "qlconfig.lock could be opened by others (mode 0620): replaced it with one of mode 0600",
+         nullptr},
+        {0600, true, nullptr, nullptr},
+        {0640, false, nullptr,
+         "cannot lock qlconfig: qlconfig.lock could be opened by others (mode 0640), so a reader "
+         "could hold up saves; its owner can make it 0600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (!c.ours && geteuid() != 0) continue;
+        putFile("qlconfig", oldFile);
+        putFile("qlconfig.lock", "");
+        ASSERT_EQ(chmod("qlconfig.lock", c.mode), 0);
+        if (!c.ours) {
+            ASSERT_EQ(chown("qlconfig", 65534, 65534), 0);
+            ASSERT_EQ(chown("qlconfig.lock", 65534, 65534), 0);
+        }
+        // A reader who opened it while it could: a read lock of its own.
+        const int reader = open("qlconfig.lock", O_RDONLY);
+        struct flock shared {};
+        shared.l_type = F_RDLCK;
+        shared.l_whence = SEEK_SET;
+        if (c.mode != 0600) {
+            ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &shared), 0);
+        }
+        pauses = 0;
+        {
+            const ConfigFileLock lock(countingWait);
+            EXPECT_EQ(lock.ok(), c.error == nullptr) << configFileError();
+            if (c.error != nullptr) {
+                EXPECT_EQ(configFileError(), c.error);
+            }
+            EXPECT_EQ(pauses, 0);
+        }
+        close(reader);
+        EXPECT_EQ(takeConfigFileNotes(), c.note != nullptr ? std::vector<std::string>{c.note}
+                                                           : std::vector<std::string>{});
+        EXPECT_EQ(modeOf("qlconfig.lock") & 07777, c.ours ? 0600u : c.mode);
+        EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "qlconfig.lock"}));
+        std::filesystem::remove("qlconfig.lock");
+    }
+}
+
+// The lock, the read, the comparison and the write of a save work from the
+// lock's one lookup: a link swapped while it lives changes nothing.
+TEST_F(ConfigFile, TheLockLooksTheFileUpOnceForTheWholeSave) {
+    ASSERT_EQ(mkdir("real", 0755), 0);
+    ASSERT_EQ(mkdir("other", 0755), 0);
+    putFile("real/qlconfig", oldFile);
+    putFile("other/qlconfig", "OTHER\r\n");
+    ASSERT_EQ(symlink("real/qlconfig", "qlconfig"), 0);
+    resetConfigFileState();
+    ASSERT_EQ(readConfigFile().status, ReadStatus::Read);
+    {
+        const ConfigFileLock lock;
+        ASSERT_TRUE(lock.ok()) << configFileError();
+        ASSERT_EQ(unlink("qlconfig"), 0);
+        ASSERT_EQ(symlink("other/qlconfig", "qlconfig"), 0);
+        std::string text;
+        EXPECT_EQ(readConfigText(text).status, ReadStatus::Read);
+        EXPECT_EQ(text, oldFile);
+        EXPECT_EQ(configFileChangedSinceRead(), ConfigFileChange::None);
+        EXPECT_EQ(writeConfigText("NEW\r\n"), 0) << configFileError();
+    }
+    EXPECT_EQ(fileBytes("real/qlconfig"), "NEW\r\n");
+    EXPECT_EQ(fileBytes("real/qlconfig.bak"), oldFile);
+    EXPECT_EQ(fileBytes("other/qlconfig"), "OTHER\r\n");
+    EXPECT_FALSE(std::filesystem::exists("other/qlconfig.lock"));
+    // Without the lock the name is looked up again.
+    std::string text;
+    EXPECT_EQ(readConfigText(text).status, ReadStatus::Read);
+    EXPECT_EQ(text, "OTHER\r\n");
+    resetConfigFileState();
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ echo "== temporary files of killed saves"
 dir=$(e2e_tmpdir)
 fault_old_file "$dir"
 # What a kill in the middle of a save leaves: the writer's naming, the
-# password inside.
+# password inside; and an earlier version's naming.
+cp "$E2E_DIR/qlconfig.new" "$dir/qlconfig.new-Ab12Cd"
 cp "$E2E_DIR/qlconfig.new" "$dir/qlconfig.tmpAb12Cd"
 # What is not the editor's: kept byte for byte.
 kept="qlconfig.backup qlconfig.tmpAb12C qlconfig.tmpAb12Cde notqlconfig.tmpAb12Cd"
@@ -28,7 +29,8 @@ fi
 expected=$(printf '%s\n' qlconfig $kept | sort)
 e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Lock Port"
-e2e_expect_eq "after the start" "$(ls -A "$dir" | sort)" "$expected"
+# Finished under the lock, which stays.
+e2e_expect_eq "after the start" "$(ls -A "$dir" | sort)" "$(printf '%s\n' $expected qlconfig.lock | sort)"
 # Another killed save's file while this editor runs: gone at its save.
 cp "$E2E_DIR/qlconfig.new" "$dir/qlconfig.tmpZZ99zz"
 e2e_type "Q"
@@ -36,6 +38,8 @@ e2e_wait_for "QTZ"
 fault_to_confirmation
 e2e_send Y
 e2e_expect_status 0
+e2e_expect_eq "what the start said" "$(e2e_stderr)" \
+    "quenlor-config: finished an interrupted save: removed qlconfig.new-Ab12Cd, a new file that replaced nothing"
 e2e_expect_eq "after the save" "$(ls -A "$dir" | sort)" "$(printf '%s\n' $expected qlconfig.bak qlconfig.lock | sort)"
 for name in $kept; do
     [ -p "$dir/$name" ] || e2e_expect_eq "$name" "$(cat "$dir/$name")" "${name/qlconfig.tmpOTHER1/other}"

@@ -579,12 +579,12 @@ TEST_F(CommandLine, BadInputChangesNothing) {
          "--set-from FILE, --diff, --restore, --exit-code, --dry-run, --json, --reveal, "
          "--no-mouse, --screen-reader, --no-screen-reader, --help, --version\n"},
         // A known option in the wrong place is told where it goes.
-        {{"--check", "--dry-run"}, 2, "option \"--dry-run\" goes after --set, as in:"},
-        {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --set"},
+        {{"--show", "--dry-run"}, 2, "option \"--dry-run\" goes after --check or --set, as in:"},
+        {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --check or --set"},
         {{"--json", "--show"}, 2, "option \"--json\" goes after --show, --set or --diff"},
         {{"--show", "--exit-code"}, 2, "option \"--exit-code\" goes after --set or --diff"},
         {{"--check", "--reveal"}, 2, "option \"--reveal\" goes after --show or --set"},
-        {{"--restore", "--dry-run"}, 2, "option \"--dry-run\" goes after --set"},
+        {{"--restore", "--dry-run"}, 2, "option \"--dry-run\" goes after --check or --set"},
         {{"--restore", "qlconfig.bak"}, 2, "--restore takes no names"},
         {{"--diff", "a", "b"}, 2, "--diff takes one file name at most"},
         {{"--show", "a", "b"}, 2, "--show takes one file name at most; did you mean --get"},
@@ -679,6 +679,8 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
         {{"--set-from", "values"}, "colour=blue\n", 2, "unknown setting \"colour\""},
         {{"--set-from", "none"}, "", 2, "cannot read none: No such file or directory\n"},
         {{"--set-from", "."}, "", 2, "cannot read .: Is a directory\n"},
+        // No one writes to it: its open would wait for ever.
+        {{"--set-from", "fifo"}, "", 2, "cannot read fifo: not a regular file\n"},
         {{"--set-from"}, "", 2, "--set-from needs a file name, or - for standard input\n"},
         {{"--set-from", "values", "--set-from", "values"}, "rate=300\n", 2, "given twice"},
         {{"--set-from", "values"}, "", 2, "--set needs NAME=VALUE"},
@@ -689,6 +691,7 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
          "password: the value has a blank inside"},
     };
     const std::string before = readFile("qlconfig");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.file);
         writeFile("values", c.file);
