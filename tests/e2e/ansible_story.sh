@@ -127,6 +127,10 @@ grep -qF ':2: rate \"9601\" is not one of' "$work/play.log" || { cat "$work/play
 cmp -s "$h1/qlconfig" "$work/expected" || e2e_fail "a refused template replaced qlconfig"
 play template.yml "$work/inventory.ini" || { cat "$work/play.log"; e2e_fail "the template example failed"; }
 "$QUENLOR_BIN" -C "$h1" --check || e2e_fail "the template wrote an unsound qlconfig"
+e2e_expect_eq "the template's password line" "$(sed -n 5p "$h1/qlconfig")" "${password^^}"$'\r'
+# The same settings through the module: the password as the template wrote it.
+play playbook.yml "$work/inventory.ini" || { cat "$work/play.log"; e2e_fail "the module after the template failed"; }
+expect_recap h1 "ok=2 changed=0 unreachable=0 failed=0"
 
 echo "== the shipped inventory runs as it is"
 play playbook.yml "$examples/inventory.ini" || { cat "$work/play.log"; e2e_fail "the example inventory failed"; }

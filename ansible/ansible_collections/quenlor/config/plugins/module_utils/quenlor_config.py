@@ -37,6 +37,16 @@ def file_path(directory):
     return os.path.join(directory, FILE_NAME)
 
 
+def lone_surrogate(text):
+    """Whether the text holds a code point that is no character (one half of
+    a UTF-16 pair), which no byte on the program's input can stand for."""
+    try:
+        text.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:
+        return True
+    return False
+
+
 def run(module, args, data=""):
     """Runs the program with -C on the host directory, data on its standard
     input; returns (rc, out, err)."""

@@ -170,6 +170,7 @@ from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config impo
     MASK,
     fail,
     file_path,
+    lone_surrogate,
     parse_json,
     run,
     settings_text,
@@ -190,16 +191,6 @@ def value_text(value):
     if isinstance(value, string_types):
         return value
     return None
-
-
-def lone_surrogate(text):
-    """Whether the text holds a code point that is no character (one half of
-    a UTF-16 pair), which no byte on the program's input can stand for."""
-    try:
-        text.encode("utf-8", "surrogateescape")
-    except UnicodeEncodeError:
-        return True
-    return False
 
 
 def assignments(module):

@@ -27,9 +27,19 @@ options:
     type: path
     required: true
   reveal:
-    description: Return the password as it is instead of C(********).
+    description:
+      - Return the password as it is instead of C(********). To learn only
+        whether it is the one it should be, give I(password) instead, which
+        puts no password in the result.
     type: bool
     default: false
+  password:
+    description:
+      - The password the host should have. Never logged; the result says
+        only whether it matches, in I(password_matches).
+      - Compared as the program stores it, in upper case, so C(sesame)
+        matches a stored C(SESAME).
+    type: str
 attributes:
   check_mode:
     support: full
@@ -59,6 +69,17 @@ EXAMPLES = r"""
   ansible.builtin.assert:
     that: quenlor.sound
     fail_msg: "{{ quenlor.problems | join('; ') }}"
+
+- name: Whether the password is the vault's, without reading it back
+  quenlor.config.qlconfig_info:
+    path: /srv/quenlor
+    password: "{{ vault_quenlor_password }}"
+  register: quenlor_password
+
+- name: Name the hosts whose password drifted
+  ansible.builtin.debug:
+    msg: "The password of {{ inventory_hostname }} is not the vault's"
+  when: not quenlor_password.password_matches
 """
 
 RETURN = r"""
@@ -86,6 +107,16 @@ problems:
   type: list
   elements: str
   sample: ["qlconfig:3: not ended by CR LF"]
+password_matches:
+  description:
+    - Whether the stored password is I(password), as the program would
+      store it; false when there is no C(qlconfig).
+    - Null when the program cannot tell, as it refuses the comparison (a
+      C(quenlor-config --set-from - --dry-run)) for an unsound file, or for
+      a host directory it may not write, where a real run would fail.
+  returned: when I(password) is given
+  type: bool
+  sample: true
 """
 
 import os
@@ -95,13 +126,34 @@ from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config impo
     COMMON_SPEC,
     fail,
     file_path,
+    lone_surrogate,
     messages,
+    parse_json,
     run,
     show,
 )
 
 
-ARGUMENT_SPEC = dict(COMMON_SPEC, reveal=dict(type="bool", default=False))
+ARGUMENT_SPEC = dict(
+    COMMON_SPEC,
+    reveal=dict(type="bool", default=False),
+    password=dict(type="str", no_log=True),
+)
+
+
+def password_matches(module, exists):
+    """Whether setting the password would change nothing, as the program's
+    dry run says: it applies its own rules (upper case, trailing blanks).
+    None when it refuses to say."""
+    password = module.params["password"]
+    if any(c in password for c in "\r\n") or lone_surrogate(password):
+        return False  # no stored password holds one
+    rc, out, err = run(module, ["--set-from", "-", "--dry-run", "--json"], data="password=%s\n" % password)
+    if rc != 0:
+        # A password it refuses is none that could be stored.
+        return False if any(line.find("password: ") >= 0 for line in messages(err)) else None
+    answer = parse_json(module, out, "quenlor-config --set-from --dry-run")
+    return exists and "password" not in (answer.get("changes") or {})
 
 
 def main():
@@ -114,7 +166,10 @@ def main():
     if rc not in (0, 1):
         fail(module, rc, err, "quenlor-config --check")
     problems = messages(err) if rc == 1 else []
-    module.exit_json(changed=False, settings=settings, exists=exists, sound=rc == 0, problems=problems)
+    result = dict(changed=False, settings=settings, exists=exists, sound=rc == 0, problems=problems)
+    if module.params["password"] is not None:
+        result["password_matches"] = password_matches(module, exists)
+    module.exit_json(**result)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import os
+
 import pytest
 from conftest import OLD_LINES, fake_program, write_lines
 
@@ -44,3 +46,26 @@ def test_a_program_that_cannot_check_fails_the_task(run_module, host, tmp_path):
     script = 'case "$*" in *--show*) echo "{}";; *) echo "quenlor-config: cannot use directory" >&2; exit 2;; esac\n'
     result = run_module(qlconfig_info.main, path=str(host), executable=fake_program(tmp_path, script))
     assert result["failed"] is True and result["msg"] == "quenlor-config: cannot use directory"
+
+
+@pytest.mark.parametrize(
+    "lines, password, matches",
+    [
+        (OLD_LINES, "sesame", True),  # stored in upper case
+        (OLD_LINES, "SESAME ", True),
+        (OLD_LINES, "Sesame1", False),
+        (OLD_LINES, "ses ame", False),  # one the program would refuse
+        (None, "sesame", False),
+        # The program will not compare on a file it cannot read soundly.
+        (OLD_LINES[:11], "sesame", None),
+    ],
+    ids=["lower-case", "trailing-blank", "other", "refused", "no-file", "unsound"],
+)
+def test_an_expected_password_is_answered_without_being_shown(run_module, program, host, lines, password, matches):
+    if lines is not None:
+        write_lines(host, lines)
+    result = run_module(qlconfig_info.main, check_mode=True, path=str(host), executable=program, password=password)
+    assert result["password_matches"] is matches
+    assert result["settings"]["password"] == "********"
+    assert "SESAME" not in result.text.upper().replace("********", "")
+    assert sorted(os.listdir(host)) == (["qlconfig"] if lines else [])
