@@ -253,15 +253,3 @@ std::string refusedCharacterText(const Setting& s, char c, int position) {
     return std::string(s.name) + " holds " + printableText(std::string_view(&c, 1)) +
            " at position " + std::to_string(position) + ", which its field refuses";
 }
-
-std::string recordProblem(const HostConfig& config) {
-    for (const Setting& s : settings()) {
-        const std::string value = shownValue(s, config);
-        if (s.choices != nullptr && value.empty())
-            return std::string(s.name) + " is blank; choose one of " + choiceNames(*s.choices);
-    }
-    // Only what the file holds: an address left from COM3 under COM1 is not.
-    for (const ConfigProblem& p : checkConfigText(configFileText(config)))
-        if (!p.note) return p.text;
-    return {};
-}

@@ -110,11 +110,6 @@ bool isRateBeyondList(std::string_view rate);
 // long); empty when nothing is.
 std::string valueProblem(const Setting& s, std::string_view value);
 
-// Why the editor must not write the record as it stands, for the operator of
-// the form: the first choice setting left blank, the first character that
-// only a file could have brought, or else the first problem the check finds
-// in the file the writer would make. Empty when the file would be sound.
-std::string recordProblem(const HostConfig& config);
 // The message for a character of a setting's value that its field refuses,
 // naming the setting and the character (as \xHH outside printable ASCII).
 std::string refusedCharacterText(const Setting& s, char c, int position);

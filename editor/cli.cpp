@@ -60,7 +60,7 @@ int runMode(const Command& command, cli::Output& o) {
         case CommandKind::Check:
             return cli::check(o, command);
         case CommandKind::Set: {
-            std::vector<cli::Assignment> assignments;
+            std::vector<Assignment> assignments;
             if (const int status = cli::takeAssignments(o, command, assignments); status >= 0)
                 return status;
             return cli::set(o, assignments, command);

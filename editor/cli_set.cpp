@@ -1,5 +1,5 @@
-// --set: values typed into the settings by the pictures the form types by, checked as
-// the host reads them, and written by the editor's writer.
+// --set: the assignments applied to the settings as the form's completion
+// applies its changes, and written by the editor's writer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 #include <string>
 
 #include "base/path.h"
-#include "base/picture.h"
 #include "base/printable.h"
 #include "config/lines.h"
 #include "editor/cli.h"
@@ -20,28 +19,6 @@
 namespace cli {
 
 namespace {
-
-// The field's content after the value is typed into it as the form would
-// take it, or why it is refused.
-std::string typed(const Setting& s, std::string_view value, std::string& content) {
-    // A refused secret is never echoed, not even to the one who typed it.
-    const std::string quoted = s.secret ? "the value" : said(value);
-    std::string text(value);
-    if (s.choices != nullptr) {
-        const int choice = findChoice(s, value);
-        if (choice < 0) return quoted + " is not one of " + choiceNames(*s.choices);
-        // Typed as the pick-list types it.
-        text = s.choices->items[static_cast<std::size_t>(choice)];
-    } else if (std::string problem = valueProblem(s, value); !problem.empty()) {
-        return quoted + " " + problem;
-    }
-    const int refused = typeIntoPicture(s.picture, s.conversion, text, content);
-    if (refused == 0) return {};
-    if (static_cast<std::size_t>(refused) > s.width())
-        return quoted + " is longer than " + std::to_string(s.width()) + " characters";
-    return quoted + ": character " + std::to_string(refused) + " is not " +
-           std::string(pictureWants(s.picture[refused - 1]));
-}
 
 // Line n of a text with its line end, as the host reads it; empty past the end.
 std::string_view rawLine(std::string_view text, int n) {
@@ -114,7 +91,6 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
         load(o, "starting from the built-in defaults of a new configuration", &oldText);
     if (loaded == ReadStatus::Failed) return 1;
     const HostConfig before = hostConfig;
-    HostConfig after = before;
 
     std::vector<std::string> refusals;
     // A problem of the old file stands unless an assignment rewrites its line:
@@ -136,37 +112,18 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
                                  : "; mend it first in the editor: " + commandForHere() + " R"));
         }
     }
-    bool portRefused = false;
-    for (const Assignment& a : assignments) {
-        std::string content;
-        if (std::string why = typed(*a.setting, a.value, content); !why.empty()) {
-            refusals.push_back(std::string(a.setting->name) + ": " + why);
-            portRefused = portRefused || a.setting->id == SettingId::Port;
-            continue;
-        }
-        std::memcpy(a.setting->member(after), content.c_str(), content.size() + 1);
+    // The file's own damage, told above, is not told again as the new file's.
+    const bool damaged = !refusals.empty();
+    const Applied applied = applyAssignments(before, assignments);
+    for (const Refusal& r : applied.refusals) {
+        if (r.setting != nullptr)
+            refusals.push_back(r.text);
+        else if (!damaged)
+            refusals.push_back("refused, " + shownFile() + " would not be sound: " +
+                               problemLine({r.line, r.text}, shownFile()));
     }
-    // The file holds no address or IRQ for COM1 and COM2: one asked for
-    // there would be dropped without a word.
-    std::string port = shownValue(setting(SettingId::Port), after);
-    const bool extendedPort = needsAddressAndIrq(port);
-    if (!port.empty() && port.back() == ':') port.pop_back();
-    for (const Assignment& a : assignments) {
-        const bool portPart =
-            a.setting->id == SettingId::PortAddress || a.setting->id == SettingId::Irq;
-        if (portPart && !portRefused && !extendedPort && !shownValue(*a.setting, after).empty())
-            refusals.push_back(std::string(a.setting->name) +
-                               " applies only to COM3 and COM4 (port is " + port + ")");
-    }
+    const HostConfig& after = applied.record;
     const std::string text = configFileText(after);
-    // Never write what the host would misread, whether the command line or
-    // the old file brought it.
-    if (refusals.empty()) {
-        for (const ConfigProblem& p : checkConfigText(text))
-            if (!p.note)
-                refusals.push_back("refused, " + shownFile() +
-                                   " would not be sound: " + problemLine(p, shownFile()));
-    }
     if (!refusals.empty()) {
         for (const std::string& r : refusals) o.fail(1, r + " (nothing changed)");
         return 1;

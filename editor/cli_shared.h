@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/apply.h"
 #include "config/changes.h"
 #include "config/config.h"
 #include "config/settings.h"
@@ -78,10 +79,6 @@ int show(Output& o, const Command& c);
 int get(Output& o, const Command& c);
 int check(Output& o, const Command& c);
 
-struct Assignment {
-    const Setting* setting;
-    std::string value;
-};
 // --set's assignments and those --set-from reads; -1 when all are good.
 int takeAssignments(Output& o, const Command& c, std::vector<Assignment>& assignments);
 int set(Output& o, const std::vector<Assignment>& assignments, const Command& c);

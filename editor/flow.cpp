@@ -9,6 +9,7 @@
 
 #include "base/printable.h"
 #include "base/wrap.h"
+#include "config/apply.h"
 #include "config/changes.h"
 #include "config/config.h"
 #include "config/settings.h"
@@ -202,6 +203,9 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
     openFormWindow();
     refusalNotice = noteRefusedCharacter;
 
+    // What the fields begin with: the form's changes are applied to it.
+    HostConfig started = hostConfig;
+    for (const Setting& s : settings()) padToWidth(s, started);
     bool writeFailed = false;
     for (;;) {
         saveRequested = 0;
@@ -222,10 +226,13 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
             continue;
         }
         // Nor does the form see what Ctrl-Y blanked, or a byte the file
-        // brought to a field never entered: nothing the host would misread
-        // is written.
-        if (const std::string problem = recordProblem(hostConfig); !problem.empty()) {
-            showMessage("QLCONFIG is not written: the host could not read it.", problem,
+        // brought to a field never entered: its changes are applied as --set
+        // applies its assignments, and nothing the host would misread is
+        // written.
+        if (const Applied applied = applyAssignments(started, changedSettings(started, hostConfig));
+            !applied.refusals.empty()) {
+            showMessage("QLCONFIG is not written: the host could not read it.",
+                        applied.refusals.front().text,
                         "Press a key to return to the form (Esc there quits).");
             continue;
         }

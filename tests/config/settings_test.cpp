@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/goldenfiles.h"
+#include "config/apply.h"
 #include "config/config.h"
 
 namespace {
@@ -288,7 +289,9 @@ TEST(ConfigCheck, AgreesWithTheEditorOnRandomFiles) {
         resetHostConfig();
         parseConfigText(file, hostConfig);
         for (const Setting& s : settings()) padToWidth(s, hostConfig);
-        const std::string problem = recordProblem(hostConfig);
+        // The editor's completion with nothing changed.
+        const Applied applied = applyAssignments(hostConfig, {});
+        const std::string problem = applied.refusals.empty() ? "" : applied.refusals.front().text;
         const std::string again = configFileText(hostConfig);
         if (soundText(file)) {
             ++accepted;
@@ -307,6 +310,60 @@ TEST(ConfigCheck, AgreesWithTheEditorOnRandomFiles) {
     EXPECT_GT(refused, 1000);
     EXPECT_GT(written, accepted);
     resetHostConfig();
+}
+
+}  // namespace
+
+namespace {
+
+// applyAssignments() of --set and of the form's completion: each value typed into its
+// field or refused with what would be taken, and the file refused as a whole.
+TEST(Apply, TypesValuesOrRefusesThemTogether) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> assignments;
+        const char* refusal;  // the first, empty when none
+        int line;             // the refusal's line for the file, else 0
+        const char* line2;    // line 2 of the file made, when taken
+    };
+    const Case cases[] = {
+        {{{"rate", "9600"}}, "", 0, "COM1:9600"},
+        {{{"port", "com3"}, {"port-address", "3e8"}, {"irq", "4"}}, "", 0, "COM3:,3E8,41200"},
+        {{{"rate", "12345"}},
+         "rate: \"12345\" is not one of 300, 1200, 2400, 4800, 9600, 19200",
+         0,
+         nullptr},
+        {{{"ring-method", " "}},
+         "ring-method is blank; choose one of Regular, Long Ring",
+         0,
+         nullptr},
+        {{{"irq", "4"}}, "irq applies only to COM3 and COM4 (port is COM1)", 0, nullptr},
+        {{{"irq", "x"}, {"port", "COM3"}},
+         "irq: \"x\": character 1 is not a digit 0 to 9",
+         0,
+         nullptr},
+        {{{"password", "two words"}}, "password: the value has a blank inside", 0, nullptr},
+        // Taken one by one, but the file would name COM3 without its address.
+        {{{"port", "COM3"}}, "port-address is blank; COM3: needs one", 2, nullptr},
+    };
+    HostConfig record = defaultHostConfig();
+    for (const Setting& s : settings()) padToWidth(s, record);
+    for (const Case& c : cases) {
+        std::vector<Assignment> assignments;
+        for (const auto& [name, value] : c.assignments)
+            assignments.push_back({findSetting(name), value});
+        SCOPED_TRACE(c.assignments.front().first);
+        const Applied applied = applyAssignments(record, assignments);
+        if (c.refusal[0] == '\0') {
+            ASSERT_TRUE(applied.refusals.empty()) << applied.refusals.front().text;
+            EXPECT_EQ(lineOf(configFileText(applied.record), 2), c.line2);
+            continue;
+        }
+        ASSERT_FALSE(applied.refusals.empty());
+        EXPECT_EQ(applied.refusals.front().text.rfind(c.refusal, 0), 0u)
+            << applied.refusals.front().text;
+        EXPECT_EQ(applied.refusals.front().line, c.line);
+        EXPECT_EQ(applied.refusals.front().setting == nullptr, c.line != 0);
+    }
 }
 
 }  // namespace
