@@ -41,7 +41,7 @@ bool fileHolds(const Setting& s, const HostConfig& config) {
     return !isPortPart(s) || needsAddressAndIrq(config.commPort);
 }
 
-std::vector<Assignment> changedSettings(const HostConfig& from, const HostConfig& to) {
+std::vector<Assignment> assignmentsBetween(const HostConfig& from, const HostConfig& to) {
     std::vector<Assignment> changes;
     for (const Setting& s : settings())
         if (fileHolds(s, to) && std::strcmp(s.value(from), s.value(to)) != 0)

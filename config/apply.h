@@ -45,4 +45,4 @@ bool fileHolds(const Setting& s, const HostConfig& config);
 
 // What the form changed: each setting the file holds whose value in `to`
 // differs from `from`, given as `to` holds it.
-std::vector<Assignment> changedSettings(const HostConfig& from, const HostConfig& to);
+std::vector<Assignment> assignmentsBetween(const HostConfig& from, const HostConfig& to);

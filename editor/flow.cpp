@@ -229,7 +229,8 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
         // brought to a field never entered: its changes are applied as --set
         // applies its assignments, and nothing the host would misread is
         // written.
-        if (const Applied applied = applyAssignments(started, changedSettings(started, hostConfig));
+        if (const Applied applied =
+                applyAssignments(started, assignmentsBetween(started, hostConfig));
             !applied.refusals.empty()) {
             showMessage("QLCONFIG is not written: the host could not read it.",
                         applied.refusals.front().text,
