@@ -57,8 +57,8 @@ int restore(Output& o) {
     }
     std::string backup, backupName;
     if (const int status = readBackup(o, backup, backupName, refused); status >= 0) return status;
-    // Only what the writer itself would write goes back: a sound backup is
-    // those bytes, and the host reads every setting of it as it stands.
+    // Only a sound file goes back: the host reads every setting of it as
+    // it stands.
     const std::vector<ConfigProblem> problems = checkConfigText(backup);
     for (const ConfigProblem& p : problems)
         if (!p.note)
@@ -72,12 +72,9 @@ int restore(Output& o) {
         o.out += "unchanged: " + backupName + " holds the same bytes\n";
         return 0;
     }
-    // As the form leaves them, so that the writer gives the backup's bytes.
-    hostConfig = settingsOf(backup);
-    if (configFileText(hostConfig) != backup)
-        return o.fail(
-            1, backupName + " is not as the writer writes it; not restored" + std::string(refused));
-    if (writeConfigFile() != 0) {
+    // Its bytes as they stand: a sound file's notes (its line ends) are the
+    // host's to read, and a second --restore must give them back.
+    if (writeConfigText(backup) != 0) {
         logConfigWriteFailure(how);
         return o.fail(1, fileError() + " (the old file is kept)");
     }

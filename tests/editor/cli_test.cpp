@@ -301,11 +301,11 @@ TEST_F(CommandLine, RestoreTwiceGivesBothFilesBack) {
         const char* err;
     };
     const std::string lineFeed = first.substr(0, first.size() - 2) + "\n";
+    const std::string badPort = withLine(first, 2, "COM5:2400");
     const Refused refused[] = {
-        // Sound, but not the writer's bytes.
-        {lineFeed.c_str(),
-         "quenlor-config: qlconfig.bak is not as the writer writes it; not restored (nothing "
-         "changed)\n"},
+        {badPort.c_str(),
+         "quenlor-config: qlconfig.bak:2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, "
+         "COM4:; not restored (nothing changed)\n"},
         {"ATZ\r\n",
          "quenlor-config: qlconfig.bak: has 1 lines; the host reads 12; not restored (nothing "
          "changed)\n"},
@@ -325,6 +325,14 @@ TEST_F(CommandLine, RestoreTwiceGivesBothFilesBack) {
     ASSERT_EQ(mkdir("qlconfig.bak", 0755), 0);
     EXPECT_EQ(cli({"--restore"}).err,
               "quenlor-config: cannot read qlconfig.bak: Is a directory (nothing changed)\n");
+    // A sound file with a note (its last line ended by LF alone) goes back
+    // as it stands, not as the writer would write it.
+    std::filesystem::remove("qlconfig.bak");
+    writeFile("qlconfig.bak", lineFeed);
+    r = cli({"--restore"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile("qlconfig"), lineFeed);
+    EXPECT_EQ(readFile("qlconfig.bak"), second);
 }
 
 // One line in the host's log for each write, read back from a socket of the
