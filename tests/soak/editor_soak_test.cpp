@@ -131,6 +131,7 @@ class SoakRun {
             return;
         }
         const KeyCode k = keysSent_ < randomKeys ? randomKey(w) : finishingKey(w);
+        lastKey_ = {w, k};
         if (w == Where::Confirm &&
             (k == keyForChar('Y') || k == keyForChar('y') || k == key::Enter))
             answeredYes_ = true;
@@ -376,6 +377,9 @@ class SoakRun {
             case Where::Replace:
                 return keyForChar('Y');
             case Where::Form:
+                // F10 that left the form as it was: a field's check refused
+                // in silence (a port the list does not hold), so mend too.
+                if (lastKey_ == std::pair{Where::Form, key::F10}) ++refusals_;
                 if (refusals_ >= mendings) return key::Esc;
                 return refusals_ > 0 ? mendingKey(*windowFormSlot()) : key::F10;
             case Where::PickList:
@@ -413,6 +417,7 @@ class SoakRun {
     int keysSent_ = 0;
     bool answeredYes_ = false;
     int refusals_ = 0;
+    std::pair<Where, KeyCode> lastKey_{Where::Unknown, key::None};  // where it was sent
     std::deque<std::string> trail_;
     Where previous_ = Where::Unknown;
     Where whereBeforeHelp_ = Where::Unknown;
