@@ -56,6 +56,10 @@
 #                                 a check of the change a step makes (the new
 #                                 frame); fails the story with WHAT if never,
 #                                 and with $E2E_WHY when COMMAND set it
+#   e2e_drawn                     waits until the pane shows all the program
+#                                 has written so far; every wait above ends
+#                                 with it, so rows read after a wait are of
+#                                 the frame that the wait saw begin
 #   e2e_screen                    prints the pane as plain text
 #   e2e_screen_colours            prints the pane with its escape sequences (-e)
 #   e2e_row N                     prints row N (0-based) of the pane
@@ -122,6 +126,8 @@ E2E_SOCKET="$E2E_DIR/tmux.0.sock"
 E2E_SESSION=story
 E2E_RUN=""   # directory of the current session's bookkeeping files
 E2E_COUNT=0
+E2E_MARK=0
+E2E_BEFORE_SET="" E2E_BEFORE="" E2E_BEFORE_CURSOR=""
 # Read when the server starts, so the pane stays even if the program dies at once.
 cat >"$E2E_DIR/tmux.conf" <<'EOF'
 set-option -g remain-on-exit on
@@ -251,21 +257,42 @@ e2e_start() {
         respawn-pane -k -t "$E2E_SESSION" "sh $(e2e_quote "$E2E_RUN/run.sh")" \
         || e2e_fail "e2e_start: tmux would not start"
     _e2e_poll 10 "e2e_start: the command never started" _e2e_started
+    _e2e_waited
+    E2E_BEFORE_SET=1 E2E_BEFORE="" E2E_BEFORE_CURSOR=""
 }
 
 _e2e_started() {
     [ -s "$E2E_RUN/pid" ] || [ -s "$E2E_RUN/status" ]
 }
 
+# The screen and cursor before the first step since the last wait: a wait
+# for what they already showed could end before the step took effect, and
+# fails the story at once.
+_e2e_step() {
+    [ -z "$E2E_BEFORE_SET" ] || return 0
+    E2E_BEFORE=$(e2e_screen)
+    E2E_BEFORE_CURSOR=$(e2e_cursor 2>/dev/null)
+    E2E_BEFORE_SET=1
+}
+_e2e_stale() {
+    e2e_fail "line ${BASH_LINENO[1]} waits $1, as the screen was before the step: wait for what the step changes"
+}
+_e2e_waited() {
+    E2E_BEFORE_SET=""
+}
+
 e2e_send() {
+    _e2e_step
     _e2e_tmux send-keys -t "$E2E_SESSION" "$@"
 }
 
 e2e_tmux() {
+    _e2e_step
     _e2e_tmux "$@"
 }
 
 e2e_type() {
+    _e2e_step
     _e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$1"
 }
 
@@ -290,12 +317,40 @@ _e2e_hides() {
 
 # Polls CONDITION (a command) until it succeeds, for SECONDS at the most;
 # returns 1 when it never does, for a caller that says more than one line.
+# Once it holds, the pane shows all the program had written by then, so that
+# what a story reads next is of the same frame.
 _e2e_poll_until() {
     local deadline=$((SECONDS + $1))
     shift
+    _e2e_waited
     until "$@"; do
         [ $SECONDS -lt $deadline ] || return 1
         sleep 0.05
+    done
+    e2e_drawn
+}
+
+_e2e_title_is() {
+    [ "$(_e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_title}' 2>/dev/null)" = "$1" ]
+}
+
+# A title set through the pane's terminal reaches tmux after every byte
+# written before it (a write is not interleaved with another), and tmux
+# takes its input in order: once the pane has the title, it shows them all.
+e2e_drawn() {
+    [ -n "$E2E_RUN" ] || return 0
+    local alive tty
+    read -r alive tty < <(_e2e_tmux display-message -p -t "$E2E_SESSION" \
+        '#{?pane_dead,0,1} #{pane_tty}' 2>/dev/null)
+    [ "$alive" = 1 ] && [ -n "$tty" ] || return 0
+    E2E_MARK=$((E2E_MARK + 1))
+    local mark="e2e-$$-$E2E_MARK"
+    printf '\033]2;%s\033\\' "$mark" 2>/dev/null >"$tty" || return 0
+    local deadline=$((SECONDS + 10))
+    until _e2e_title_is "$mark"; do
+        # A pane that died meanwhile takes no more titles.
+        [ $SECONDS -lt $deadline ] || return 0
+        sleep 0.01
     done
 }
 
@@ -307,16 +362,21 @@ _e2e_poll() {
 }
 
 e2e_wait_for() {
+    if [ -n "$E2E_BEFORE_SET" ] && grep -qF -- "$1" <<<"$E2E_BEFORE"; then _e2e_stale "for '$1'"; fi
+    _e2e_waited
     _e2e_poll "${2:-10}" "never saw: $1" _e2e_shows "$1"
 }
 
 e2e_wait_gone() {
+    if [ -n "$E2E_BEFORE_SET" ] && ! grep -qF -- "$1" <<<"$E2E_BEFORE"; then _e2e_stale "for '$1' to go"; fi
+    _e2e_waited
     _e2e_poll "${2:-10}" "still shown: $1" _e2e_hides "$1"
 }
 
 e2e_wait_until() {
     local what=$1
     shift
+    _e2e_waited
     E2E_WHY=""
     _e2e_poll_until 10 "$@" || e2e_fail "$what${E2E_WHY:+: $E2E_WHY}"
 }
@@ -329,6 +389,8 @@ _e2e_cursor_is() {
     [ "$(e2e_cursor)" = "$1" ]
 }
 e2e_wait_cursor() {
+    if [ -n "$E2E_BEFORE_SET" ] && [ "$E2E_BEFORE_CURSOR" = "$1" ]; then _e2e_stale "for the cursor at $1"; fi
+    _e2e_waited
     _e2e_poll "${2:-10}" "the cursor never reached $1" _e2e_cursor_is "$1"
 }
 
@@ -338,6 +400,7 @@ e2e_record() {
 }
 
 e2e_resize() {
+    _e2e_step
     _e2e_tmux resize-window -t "$E2E_SESSION" -x "${1%x*}" -y "${1#*x}"
 }
 
@@ -358,6 +421,7 @@ e2e_wait_read() {
 }
 
 e2e_signal() {
+    _e2e_step
     kill -s "$1" "$(e2e_pid)" || e2e_fail "could not send $1"
 }
 

@@ -70,11 +70,17 @@ cp "$dir/qlconfig" "$E2E_DIR/before"
 yes Y | head -n 30000 >"$E2E_DIR/raw.txt"  # 60 KB, more than the terminal buffers
 e2e_start -d "$dir" "$(e2e_editor R)"
 e2e_wait_for "Modem Initialization String:"
+read=$(e2e_bytes_read)
 paste "$E2E_DIR/raw.txt" raw
 e2e_wait_for "Is this information correct?"
-sleep 1
-e2e_wait_for "Is this information correct?"
+# The whole paste read, and what it drew shown: the question is still there.
+e2e_wait_read $((read + $(wc -c <"$E2E_DIR/raw.txt")))
+e2e_drawn
+e2e_screen | grep -qF "Is this information correct?" || e2e_fail "the raw paste answered the question"
 cmp "$E2E_DIR/before" "$dir/qlconfig" || e2e_fail "the raw paste wrote qlconfig"
+# A pause in the typing, counted from the last byte read: the burst ends only
+# after 100 ms of quiet, and a key within it goes with the rest.
+sleep 0.2
 e2e_send n
 e2e_wait_gone "Is this information correct?"
 e2e_send Escape

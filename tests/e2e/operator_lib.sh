@@ -135,6 +135,10 @@ _op_text_at() {
 }
 
 op_at() {
+    if [ -n "$E2E_BEFORE_SET" ]; then
+        local l; l=$(sed -n "$(($1 + 1))p" <<<"$E2E_BEFORE")
+        [ "${l:$2:${#3}}" != "$3" ] || _e2e_stale "for '$3' at $1 $2"
+    fi
     _op_poll "never saw '$3' at row $1, column $2 ($OP_VARIANT)" _op_text_at "$@"
 }
 
@@ -308,6 +312,7 @@ _op_cursor_is() {
 }
 
 op_cursor() {
+    if [ -n "$E2E_BEFORE_SET" ] && [ "$E2E_BEFORE_CURSOR" = "$1 $2 $3" ]; then _e2e_stale "for the cursor at $1 $2 $3"; fi
     _op_poll "cursor not at '$1 $2 $3' but at '$(e2e_cursor)' ($OP_VARIANT)" _op_cursor_is "$1 $2 $3"
 }
 
@@ -319,17 +324,10 @@ op_confirm() {
     e2e_send "$1"
 }
 
-# The screen once two captures in a row agree, and the cursor with it.
+# The screen with all the program has written, and the cursor with it.
 _op_settled() {
-    local a b deadline=$((SECONDS + 10))
-    a="$(e2e_screen)"$'\n'"cursor $(e2e_cursor)"
-    while [ $SECONDS -lt $deadline ]; do
-        sleep 0.05
-        b="$(e2e_screen)"$'\n'"cursor $(e2e_cursor)"
-        [ "$a" = "$b" ] && break
-        a=$b
-    done
-    printf '%s\n' "$a"
+    e2e_drawn
+    printf '%s\n' "$(e2e_screen)"$'\n'"cursor $(e2e_cursor)"
 }
 
 _op_settled_as() {
