@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/fdio.h"
+#include "base/linkwalk.h"
 
 namespace {
 
@@ -72,51 +73,32 @@ bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat
     std::string directoryName, name;
     splitPath(path, directoryName, name);
     if (name.empty() || name == "." || name == "..") return fail(error, path, "is a directory");
-    Descriptor directory(::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() < 0) return fail(error, path, std::strerror(errno));
-
-    // Each name is opened once, without following it; what is checked is
-    // what is written through.
-    Descriptor entry(::openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (entry.get() < 0 && errno != ENOENT) return fail(error, path, std::strerror(errno));
+    const Descriptor here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (here.get() < 0) return fail(error, path, std::strerror(errno));
+    // Every part is opened once, without following it; a link among the
+    // directories or as the file is followed only when its owner is the
+    // running user or root, and the file's link only once: what is checked
+    // is what is written through.
+    WalkedPath walked;
+    WalkFailure failure;
+    if (!walkPath(here.get(), ".", path, 1, walked, failure)) {
+        return fail(error, path,
+                    failure.part.empty() ? failure.reason : failure.part + " " + failure.reason);
+    }
+    const Descriptor& directory = walked.dir;
+    name = walked.name;
+    // The name a refusal of the file itself gives.
+    const std::string shown = walked.linksFollowed > 0 ? walked.linkText : std::string(path);
+    if (walked.lastIsLink)
+        return fail(error, path, "links to " + shown + ", itself a link; name the file itself");
+    if (name.empty() || name == "." || name == "..")
+        return fail(error, path, "links to a directory");
+    const Descriptor entry(
+        ::openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.get() < 0 && errno != ENOENT) return fail(error, shown, std::strerror(errno));
     struct stat info {};
     if (entry.get() >= 0 && ::fstat(entry.get(), &info) != 0)
-        return fail(error, path, std::strerror(errno));
-    std::string shown = path;  // the name a refusal of the file itself gives
-    if (entry.get() >= 0 && S_ISLNK(info.st_mode)) {
-        if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-            return fail(error, path,
-                        "is a symbolic link owned by another user (uid " +
-                            std::to_string(info.st_uid) + "); not followed");
-        }
-        char target[4096];
-        const ssize_t length = ::readlinkat(entry.get(), "", target, sizeof target);
-        if (length < 0) return fail(error, path, std::strerror(errno));
-        if (static_cast<std::size_t>(length) == sizeof target)
-            return fail(error, path, std::strerror(ENAMETOOLONG));
-        const std::string targetPath(target, static_cast<std::size_t>(length));
-        shown = targetPath;
-        std::string targetDirectory;
-        splitPath(targetPath, targetDirectory, name);
-        if (name.empty() || name == "." || name == "..")
-            return fail(error, path, "links to a directory");
-        // A relative target is read from the link's own directory.
-        Descriptor next(
-            ::openat(directory.get(), targetDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (next.get() < 0) return fail(error, targetPath, std::strerror(errno));
-        directory = std::move(next);
-        Descriptor targetEntry(
-            ::openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (targetEntry.get() < 0 && errno != ENOENT)
-            return fail(error, targetPath, std::strerror(errno));
-        entry = std::move(targetEntry);
-        if (entry.get() >= 0 && ::fstat(entry.get(), &info) != 0)
-            return fail(error, targetPath, std::strerror(errno));
-        if (entry.get() >= 0 && S_ISLNK(info.st_mode)) {
-            return fail(error, path,
-                        "links to " + targetPath + ", itself a link; name the file itself");
-        }
-    }
+        return fail(error, shown, std::strerror(errno));
     if (entry.get() >= 0) {
         // Replacing a device or a FIFO with a help file would break what uses it.
         if (!S_ISREG(info.st_mode)) return fail(error, shown, "not a regular file");

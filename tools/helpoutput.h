@@ -15,8 +15,8 @@ bool readHelpSource(const char* path, std::string& text, struct stat& source, st
 // Writes bytes as the file path names: into a fresh file beside it, renamed
 // over it, so a failed write leaves no half file. A symbolic link there is
 // written through (its target replaced, the link kept) when the running user
-// or root owns it, and refused otherwise; so are a link to a further link,
-// anything but a regular file, and the source itself. False with the reason
-// in error.
+// or root owns it, and refused otherwise, as is such a link among the
+// directories on the way; so are a link to a further link, anything but a
+// regular file, and the source itself. False with the reason in error.
 bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat& source,
                      std::string& error);

@@ -345,6 +345,22 @@ TEST(HelpCompiler, ProgramWritesThroughAnOutputLinkOrRefusesIt) {
                   "THEIRS.HLP: is a symbolic link owned by another user (uid 4242); not followed");
     EXPECT_TRUE(std::filesystem::is_symlink("THEIRS.HLP"));
     EXPECT_EQ(readWhole("share/CONFIG.HLP"), "theirs\n");
+    // So is one among the directories of the output's path, or of its
+    // link's text; the user's own is followed.
+    std::filesystem::create_directory("victim");
+    std::filesystem::create_symlink("victim", "theirs");
+    ASSERT_EQ(::lchown("theirs", 4242, 4242), 0);
+    std::filesystem::create_symlink("theirs/OUT.HLP", "VIA.HLP");
+    std::filesystem::create_symlink("share", "mine");
+    expectRefused("good.txt theirs/OUT.HLP",
+                  "theirs/OUT.HLP: theirs is a symbolic link owned by another user (uid 4242); not "
+                  "followed");
+    expectRefused("good.txt VIA.HLP",
+                  "VIA.HLP: theirs is a symbolic link owned by another user (uid 4242); not "
+                  "followed");
+    EXPECT_TRUE(std::filesystem::is_empty("victim"));
+    EXPECT_EQ(run("good.txt mine/MINE.HLP"), 0);
+    EXPECT_EQ(readWhole("share/MINE.HLP"), compiled);
 }
 
 // What the program prints where: --help and --version on stdout with 0, a
