@@ -40,6 +40,13 @@ options:
       - Compared as the program stores it, in upper case, so C(sesame)
         matches a stored C(SESAME).
     type: str
+  backup_differences:
+    description:
+      - Also return how C(qlconfig) differs from C(qlconfig.bak), the file
+        the last save replaced, as C(quenlor-config --diff --json) gives
+        it, in I(backup_differences).
+    type: bool
+    default: false
 attributes:
   check_mode:
     support: full
@@ -75,6 +82,16 @@ EXAMPLES = r"""
     path: /srv/quenlor
     password: "{{ vault_quenlor_password }}"
   register: quenlor_password
+
+- name: What the last save changed on each host
+  quenlor.config.qlconfig_info:
+    path: /srv/quenlor
+    backup_differences: true
+  register: quenlor_last
+
+- name: Show it
+  ansible.builtin.debug:
+    var: quenlor_last.backup_differences
 
 - name: Name the hosts whose password drifted
   ansible.builtin.debug:
@@ -117,6 +134,16 @@ password_matches:
   returned: when I(password) is given
   type: bool
   sample: true
+backup_differences:
+  description:
+    - Each setting in which C(qlconfig) reads differently from
+      C(qlconfig.bak), by name, as C(quenlor-config --diff --json) gives
+      it, C(old) from the backup; the password only as an object whose
+      C(changed) is true, never a value of it. Empty when none differs.
+    - Null when there is no C(qlconfig) or no C(qlconfig.bak).
+  returned: when I(backup_differences) is true
+  type: dict
+  sample: {"rate": {"old": "2400", "new": "9600"}, "password": {"changed": true}}
 """
 
 import os
@@ -138,6 +165,7 @@ ARGUMENT_SPEC = dict(
     COMMON_SPEC,
     reveal=dict(type="bool", default=False),
     password=dict(type="str", no_log=True),
+    backup_differences=dict(type="bool", default=False),
 )
 
 
@@ -156,6 +184,19 @@ def password_matches(module, exists):
     return exists and "password" not in (answer.get("changes") or {})
 
 
+def backup_differences(module, exists):
+    """The program's --diff of qlconfig against qlconfig.bak; None when
+    either is missing."""
+    if not exists:
+        return None
+    rc, out, err = run(module, ["--diff", "--json"])
+    if rc != 0:
+        if any(line.find("qlconfig.bak does not exist") >= 0 for line in messages(err)):
+            return None
+        fail(module, rc, err, "quenlor-config --diff")
+    return parse_json(module, out, "quenlor-config --diff").get("changes") or {}
+
+
 def main():
     module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True)
     reveal = module.params["reveal"]
@@ -169,6 +210,8 @@ def main():
     result = dict(changed=False, settings=settings, exists=exists, sound=rc == 0, problems=problems)
     if module.params["password"] is not None:
         result["password_matches"] = password_matches(module, exists)
+    if module.params["backup_differences"]:
+        result["backup_differences"] = backup_differences(module, exists)
     module.exit_json(**result)
 
 

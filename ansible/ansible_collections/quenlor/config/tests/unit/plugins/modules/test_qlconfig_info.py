@@ -7,6 +7,7 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 import os
+import subprocess
 
 import pytest
 from conftest import OLD_LINES, fake_program, write_lines
@@ -69,3 +70,23 @@ def test_an_expected_password_is_answered_without_being_shown(run_module, progra
     assert result["settings"]["password"] == "********"
     assert "SESAME" not in result.text.upper().replace("********", "")
     assert sorted(os.listdir(host)) == (["qlconfig"] if lines else [])
+
+
+def test_the_differences_against_the_backup(run_module, program, old_host):
+    def differences():
+        result = run_module(qlconfig_info.main, check_mode=True, path=str(old_host), executable=program, backup_differences=True)
+        assert "SESAME" not in result.text and "OTHER" not in result.text
+        return result["backup_differences"]
+
+    def save(assignments):
+        subprocess.run([program, "-C", str(old_host), "--set-from", "-"], input=assignments.encode(), check=True, stdout=subprocess.DEVNULL)
+
+    assert differences() is None  # no save has made a backup yet
+    save("rate=9600\ndialing=tone\n")
+    assert differences() == {"rate": {"old": "2400", "new": "9600"}, "dialing": {"old": "Pulse", "new": "Tone"}}
+    save("password=other\n")
+    assert differences() == {"password": {"changed": True}}
+    (old_host / "qlconfig.bak").write_bytes((old_host / "qlconfig").read_bytes())
+    assert differences() == {}
+    os.remove(old_host / "qlconfig")
+    assert differences() is None
