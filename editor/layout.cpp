@@ -100,9 +100,14 @@ void printPortSummary(const char* port) {
 }
 
 void defineConfigForm() {
+    const FormField* labelled = formFields;  // the second program line has the first's
     for (const FormField& f : formFields) {
-        if (f.label != nullptr) windowPrint(f.labelRow, 3, labelAttr, f.label);
+        if (f.label != nullptr) {
+            windowPrint(f.labelRow, 3, labelAttr, f.label);
+            labelled = &f;
+        }
         if (f.id == SettingId::Port) printPortSummary(hostConfig.commPort);
         defineSettingField(f.row, f.column, f.id, f.check, f.help, f.pick);
+        formSetFieldLabel(labelled->labelRow, 3, static_cast<int>(std::strlen(labelled->label)));
     }
 }

@@ -28,8 +28,10 @@ std::int16_t checkExtendedPort(char* text) {
             formBegin(dialogAttr, 0x71);
             windowPrint(0, 6, dialogAttr, "Port Address:");
             defineSettingField(0, 20, SettingId::PortAddress, nullptr, 4, nullptr);
+            formSetFieldLabel(0, 6, 13);
             windowPrint(0, 25, dialogAttr, "IRQ:    ");
             defineSettingField(0, 30, SettingId::Irq, nullptr, 4, nullptr);
+            formSetFieldLabel(0, 25, 4);
             formRead();  // completed or abandoned, the port is accepted
             windowClose();
         }

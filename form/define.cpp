@@ -235,3 +235,13 @@ int formSetFieldMasked() {
     form->current = current;
     return setToolkitError(errOk);
 }
+
+int formSetFieldLabel(int row, int column, int length) {
+    InputForm* form = activeFormWithFields();
+    if (form == nullptr) return toolkitError;
+    InputField& field = *form->fields;
+    field.labelRow = static_cast<std::uint8_t>(row);
+    field.labelColumn = static_cast<std::uint8_t>(column);
+    field.labelLength = static_cast<std::int16_t>(length);
+    return setToolkitError(errOk);
+}

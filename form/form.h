@@ -32,6 +32,10 @@ struct InputField {
     std::uint8_t masked = 0;
     // The text the field began with passes its picture check.
     std::uint8_t keepsStoredText = 0;
+    // Where the field's label stands in the window (formSetFieldLabel).
+    std::uint8_t labelRow = 0;
+    std::uint8_t labelColumn = 0;
+    std::int16_t labelLength = 0;
 };
 
 struct InputForm {
@@ -75,6 +79,10 @@ int formSetFieldMasked();
 // that no key could type), it may be left and the form completed.
 // Codes: 0, 4, 7, 19.
 int formSetFieldKeepsStoredText();
+// Where the label of the field defined last stands in the window: in the
+// screen-reader mode a reader hears it, then the field, last of the frame
+// that enters the field. Codes: 0, 4, 7, 19.
+int formSetFieldLabel(int row, int column, int length);
 // Runs the newest form of the active window and frees it. 0 completed (every
 // destination holds its field's text), 1 abandoned; 4, 7, 19 before starting.
 int formRead();

@@ -280,6 +280,9 @@ int formRead() {
 
     while (!reader.finished) {
         windowSetCursor(reader.form->cursorRow, reader.form->cursorColumn);
+        const InputField& field = *reader.form->current;
+        windowFocusSpeaks(field.labelRow, field.labelColumn, field.labelLength, field.row,
+                          field.column, field.width);
         const KeyCode key = readKey();
         reader.entered = false;
         act(reader, key);

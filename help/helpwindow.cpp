@@ -258,7 +258,9 @@ void showCategory(HelpSession& s) {
                 }
                 s.crossRefs.clear();
             }
-            windowFocusAt(0, 0);
+            // A page without cross-references: its first letter (a centred
+            // title's, not the blank before it).
+            windowFocusText();
             KeyCode k = readKey();
             if (k == key::Mouse) k = pageKeyOfMouse();
             if (k == key::Esc) {

@@ -233,8 +233,8 @@ void AnsiWriter::moveTo(std::string& out, int row, int column) {
             // The cells between, when they look the same in the current pen
             // and set, cost a byte or three each and are often shorter.
             const int screenRow = row - place_.top;
-            if (penKnown_ && static_cast<std::size_t>(gap) < best.size() && screenRow >= 0 &&
-                screenRow < screenRows) {
+            if (!moveApart_ && penKnown_ && static_cast<std::size_t>(gap) < best.size() &&
+                screenRow >= 0 && screenRow < screenRows) {
                 std::string cells;
                 for (int c = atCol_; c < column && cells.size() < best.size(); ++c) {
                     const int screenColumn = c - place_.left;
@@ -261,6 +261,7 @@ void AnsiWriter::moveTo(std::string& out, int row, int column) {
     atRow_ = row;
     atCol_ = column;
     wrapRow_ = -1;
+    moveApart_ = false;
 }
 
 // A run of cells that look alike on a screen row: blanks to the terminal's
@@ -316,30 +317,81 @@ void AnsiWriter::emitRun(std::string& out, int row, int column, int count, const
     wrapRow_ = caps()->xenl && caps()->autoMargins && termRow < place_.rows - 1 ? termRow : -1;
 }
 
-// The cells of a row that look different from what is shown, neighbours
-// that look alike as one run.
+// The cells of a row that look different from what is shown, but those
+// of a reader's focus, which go out last.
 void AnsiWriter::drawRow(std::string& out, int row, const CellBuffer& cells) {
     const auto base = static_cast<std::size_t>(row * screenColumns);
-    std::array<Look, screenColumns> want;
-    for (std::size_t c = 0; c < want.size(); ++c) want[c] = lookOf(cells[base + c]);
-    if (!visibleRow(row)) return;
     for (int c = 0; c < screenColumns;) {
-        const auto at = static_cast<std::size_t>(c);
-        if (want[at] == shown_[base + at]) {
+        int end = c;
+        while (end < screenColumns && !deferred_[base + static_cast<std::size_t>(end)]) ++end;
+        if (end > c) drawCells(out, row, c, end, cells);
+        c = end + 1;
+    }
+}
+
+// The cells of a row from one column to another that look different from
+// what is shown, neighbours that look alike as one run.
+void AnsiWriter::drawCells(std::string& out, int row, int from, int to, const CellBuffer& cells) {
+    if (!visibleRow(row)) return;
+    const auto base = static_cast<std::size_t>(row * screenColumns);
+    const auto want = [&](int c) { return lookOf(cells[base + static_cast<std::size_t>(c)]); };
+    const auto shown = [&](int c) -> Look& { return shown_[base + static_cast<std::size_t>(c)]; };
+    for (int c = from; c < to;) {
+        const Look look = want(c);
+        if (look == shown(c)) {
             ++c;
             continue;
         }
         // A run goes on over cells already right that look the same (a
         // longer rep costs nothing), but does not end on them.
         int end = c + 1;
-        while (end < screenColumns && want[static_cast<std::size_t>(end)] == want[at]) ++end;
-        while (want[static_cast<std::size_t>(end - 1)] ==
-               shown_[base + static_cast<std::size_t>(end - 1)])
-            --end;
-        for (int k = c; k < end; ++k)
-            shown_[base + static_cast<std::size_t>(k)] = want[static_cast<std::size_t>(k)];
-        emitRun(out, row, c, end - c, want[at]);
+        while (end < to && want(end) == look) ++end;
+        while (want(end - 1) == shown(end - 1)) --end;
+        for (int k = c; k < end; ++k) shown(k) = look;
+        emitRun(out, row, c, end - c, look);
         c = end;
+    }
+}
+
+// A reader speaks the cells in the order they are written: the focus is
+// held back for the end of the frame, and sent whole when it moved, so its
+// label and text are heard even where they did not change; a word that
+// changed under a closed window goes out whole, not from its first changed
+// letter.
+void AnsiWriter::prepareForReader(const CellBuffer& cells, const ReaderHints& hints) {
+    Look unknown;
+    unknown.pen.fg = -2;  // no cell looks like it: it is drawn again
+    const auto cell = [](int row, int column) {
+        return static_cast<std::size_t>(row * screenColumns + column);
+    };
+    const auto clip = [](ScreenSpan s) {
+        const int from = std::max(s.column, 0), to = std::min(s.column + s.count, screenColumns);
+        return s.row >= 0 && s.row < screenRows && to > from ? ScreenSpan{s.row, from, to - from}
+                                                             : ScreenSpan{};
+    };
+    const bool moved = hints.focus != focus_;
+    focus_ = hints.focus;
+    for (const ScreenSpan& span : focus_) {
+        const ScreenSpan s = clip(span);
+        for (int c = s.column; c < s.column + s.count; ++c) {
+            deferred_[cell(s.row, c)] = true;
+            if (moved) shown_[cell(s.row, c)] = unknown;
+        }
+    }
+    const auto blank = [&](int row, int column) {
+        return lookOf(cells[cell(row, column)]).ch == ' ';
+    };
+    for (const ScreenSpan& span : hints.uncovered) {
+        const ScreenSpan s = clip(span);
+        for (int c = s.column; c < s.column + s.count; ++c) {
+            if (blank(s.row, c) || lookOf(cells[cell(s.row, c)]) == shown_[cell(s.row, c)])
+                continue;
+            int from = c, to = c + 1;
+            while (from > 0 && !blank(s.row, from - 1)) --from;
+            while (to < screenColumns && !blank(s.row, to)) ++to;
+            for (int k = from; k < to; ++k) shown_[cell(s.row, k)] = unknown;
+            c = to;
+        }
     }
 }
 
@@ -427,13 +479,23 @@ void AnsiWriter::placeCursor(std::string& out, int row, int column, CursorShape 
 }
 
 std::string AnsiWriter::frame(const CellBuffer& cells, int cursorRow, int cursorColumn,
-                              CursorShape shape) {
+                              CursorShape shape, const ReaderHints* hints) {
     std::string out;
+    if (hints != nullptr) prepareForReader(cells, *hints);
     if (fullRedraw_) {
         redrawAll(out, cells);
     } else {
         for (int row = 0; row < screenRows; ++row) drawRow(out, row, cells);
     }
+    // The focus a reader hears on its own, not run on from what went before.
+    moveApart_ = true;
+    for (const ScreenSpan& span : focus_) {
+        if (span.row < 0 || span.row >= screenRows) continue;
+        drawCells(out, span.row, std::max(span.column, 0),
+                  std::min(span.column + span.count, screenColumns), cells);
+    }
+    deferred_.fill(false);
+    moveApart_ = false;
     placeCursor(out, cursorRow, cursorColumn, shape);
     return out;
 }

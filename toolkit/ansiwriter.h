@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen.h"
 
@@ -75,8 +76,11 @@ class AnsiWriter {
     void invalidate();
 
     // The cells that differ from the last frame (all of them the first time),
-    // then the cursor.
-    std::string frame(const CellBuffer& cells, int cursorRow, int cursorColumn, CursorShape shape);
+    // then the cursor. With a screen reader's hints, the focus goes last,
+    // whole when it is not the last frame's, and uncovered cells that
+    // changed go out with the rest of their words.
+    std::string frame(const CellBuffer& cells, int cursorRow, int cursorColumn, CursorShape shape,
+                      const ReaderHints* hints = nullptr);
     // One cell at once, then the cursor (BIOS output).
     std::string cell(int row, int column, Cell value, int cursorRow, int cursorColumn,
                      CursorShape shape);
@@ -111,6 +115,8 @@ class AnsiWriter {
     void moveTo(std::string& out, int row, int column);
     void emitRun(std::string& out, int row, int column, int count, const Look& look);
     void drawRow(std::string& out, int row, const CellBuffer& cells);
+    void drawCells(std::string& out, int row, int from, int to, const CellBuffer& cells);
+    void prepareForReader(const CellBuffer& cells, const ReaderHints& hints);
     void redrawAll(std::string& out, const CellBuffer& cells);
     void placeCursor(std::string& out, int row, int column, CursorShape shape);
     bool visibleRow(int row) const;
@@ -130,4 +136,8 @@ class AnsiWriter {
     bool atKnown_ = false;
     int atRow_ = 0, atCol_ = 0;  // terminal coordinates
     int wrapRow_ = -1;           // a pending wrap on this terminal row (xenl)
+    // The screen reader's focus: its cells wait for the end of the frame.
+    std::vector<ScreenSpan> focus_;
+    std::array<bool, screenRows * screenColumns> deferred_{};
+    bool moveApart_ = false;  // the next move is a move, not cells written again
 };

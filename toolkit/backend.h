@@ -50,6 +50,9 @@ class Backend {
     // Shows one cell at once (BIOS output).
     virtual void showCell(int row, int column, Cell cell, const WindowInside* window) = 0;
     virtual void placeCursor(int row, int column, CursorShape shape) = 0;
+    // The screen-reader mode's hints for the next update: the focus replaces
+    // the last one, uncovered cells add up until an update shows them.
+    virtual void hintReader(const ReaderHints& /*hints*/) {}
     // What the terminal shows is no longer known (Ctrl-L): the next update
     // draws the whole screen again.
     virtual void redraw() = 0;

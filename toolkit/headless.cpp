@@ -31,6 +31,7 @@ unsigned delayed = 0;
 int shows = 0;
 int cellWrites = 0;
 int redraws = 0;
+ReaderHints readerHints;
 
 class HeadlessBackend final : public Backend {
   public:
@@ -42,6 +43,11 @@ class HeadlessBackend final : public Backend {
     void show(const CellBuffer&, const WindowInside*) override { ++shows; }
     void showCell(int, int, Cell, const WindowInside*) override { ++cellWrites; }
     void placeCursor(int, int, CursorShape) override {}
+    void hintReader(const ReaderHints& hints) override {
+        readerHints.focus = hints.focus;
+        readerHints.uncovered.insert(readerHints.uncovered.end(), hints.uncovered.begin(),
+                                     hints.uncovered.end());
+    }
     void redraw() override { ++redraws; }
 
     KeyEvent waitKey() override {
@@ -88,6 +94,7 @@ void headlessStart(bool monochrome) {
     shows = 0;
     cellWrites = 0;
     redraws = 0;
+    readerHints = ReaderHints{};
     videoReset();
     screenReset();
     windowsReset();
@@ -208,4 +215,10 @@ int headlessCellWrites() {
 }
 int headlessRedraws() {
     return redraws;
+}
+
+ReaderHints headlessTakeReaderHints() {
+    ReaderHints taken = readerHints;
+    readerHints.uncovered.clear();
+    return taken;
 }

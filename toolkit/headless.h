@@ -80,3 +80,7 @@ int headlessShows();
 int headlessCellWrites();
 // Number of times the backend was told to draw everything again (Ctrl-L).
 int headlessRedraws();
+// The screen-reader mode's hints the backend holds for its next frame (the
+// focus, and what closed windows uncovered since the last call, which this
+// takes).
+ReaderHints headlessTakeReaderHints();

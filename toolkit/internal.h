@@ -1,6 +1,7 @@
 // State shared between the toolkit's own files; nothing above toolkit/ includes this.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -12,6 +13,8 @@ struct ScreenCursor {
     int row = 0;
     int column = 0;
     CursorShape shape = CursorShape::Normal;
+    // What a screen reader hears last while this focus lasts (focusSpeaks).
+    std::array<ScreenSpan, 2> speaks{};
 };
 
 // The backend videoInit started; null before.
@@ -28,6 +31,10 @@ bool activeWindowInside(WindowInside& inside);
 
 // The whole screen is shown at the next flush.
 void screenMarkPending();
+// In the screen-reader mode: a closed window uncovered the rectangle, and
+// the cursor's focus; both go to the backend before it shows a frame.
+void screenUncovered(int top, int left, int rows, int columns);
+void readerHintsShow();
 
 // The cells of a screen rectangle as they stood when saved, owned until it
 // goes; cells outside the screen are kept as blanks and never put back.

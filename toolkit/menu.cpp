@@ -122,6 +122,8 @@ class MenuRun {
         for (std::size_t i = 0; i < entry.text.size() && entry.text[i] == ' '; ++i) ++x;
         if (x >= entry.width) x = 0;
         focusAt(area_.top + entry.row, area_.left + entry.column + x);
+        // A reader hears the bar's entry after the one it left.
+        focusSpeaks({area_.top + entry.row, area_.left + entry.column, entry.width});
     }
 
     // Position of the current item in the order the keys step through.

@@ -11,6 +11,8 @@ namespace {
 CellBuffer cells{};
 // Direct output wrote cells the backend has not been shown yet.
 bool pending = true;
+// What closed windows uncovered since the backend was last told.
+std::vector<ScreenSpan> uncovered;
 
 bool onScreen(int row, int column) {
     return row >= 0 && row < screenRows && column >= 0 && column < screenColumns;
@@ -56,9 +58,26 @@ const CellBuffer& screenCells() {
     return cells;
 }
 
+void screenUncovered(int top, int left, int rows, int columns) {
+    if (!screenReaderMode()) return;
+    for (int row = top; row < top + rows; ++row) uncovered.push_back({row, left, columns});
+}
+
+void readerHintsShow() {
+    Backend* backend = videoBackend();
+    if (!screenReaderMode() || backend == nullptr) return;
+    ReaderHints hints;
+    for (const ScreenSpan& span : cursorGet().speaks)
+        if (span.count > 0) hints.focus.push_back(span);
+    hints.uncovered = std::move(uncovered);
+    uncovered.clear();
+    backend->hintReader(hints);
+}
+
 void screenFlush() {
     Backend* backend = videoBackend();
     if (!pending || backend == nullptr) return;
+    readerHintsShow();
     WindowInside window;
     backend->show(cells, activeWindowInside(window) ? &window : nullptr);
     pending = false;
@@ -104,6 +123,7 @@ void SavedArea::recolour(std::uint8_t attr) const {
 }
 
 void screenReset() {
+    uncovered.clear();
     cells.fill(Cell{});
     pending = true;
 }

@@ -144,6 +144,14 @@ class TerminalBackend final : public Backend {
         dirty_ = true;
     }
 
+    void hintReader(const ReaderHints& hints) override {
+        if (hints.focus != hints_.focus) dirty_ = true;
+        hints_.focus = hints.focus;
+        hints_.uncovered.insert(hints_.uncovered.end(), hints.uncovered.begin(),
+                                hints.uncovered.end());
+        hinted_ = true;
+    }
+
     void redraw() override {
         mend_ = true;
         writer_.invalidate();
@@ -305,7 +313,9 @@ class TerminalBackend final : public Backend {
         dirty_ = false;
         needsWhole_ = false;
         if (cursorShape_ != CursorShape::Hidden && profile_.shapes) shapeSet_ = true;
-        std::string bytes = writer_.frame(want_, cursorRow_, cursorColumn_, cursorShape_);
+        std::string bytes = writer_.frame(want_, cursorRow_, cursorColumn_, cursorShape_,
+                                          hinted_ ? &hints_ : nullptr);
+        hints_.uncovered.clear();
         if (std::exchange(mend_, false)) bytes = mendText() + bytes;
         write(writer_.synchronized(std::move(bytes)));
     }
@@ -369,6 +379,8 @@ class TerminalBackend final : public Backend {
     bool haveCells_ = false;
     bool dirty_ = false;  // want_ or the cursor not yet on the terminal
     bool mend_ = false;   // Ctrl-L: the next frame mends the terminal first
+    ReaderHints hints_;   // the screen-reader mode's, for the next frame
+    bool hinted_ = false;
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     CursorShape cursorShape_ = CursorShape::Normal;

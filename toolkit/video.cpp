@@ -88,6 +88,7 @@ void cursorSet(ScreenCursor to) {
 void cursorShow() {
     if (Backend* backend = videoBackend())
         backend->placeCursor(cursor.row, cursor.column, cursor.shape);
+    readerHintsShow();
 }
 
 void hideCursor() {
@@ -103,6 +104,11 @@ void showNormalCursor() {
 void gotoScreen(int row, int column) {
     cursor.row = row;
     cursor.column = column;
+    cursor.speaks = {};
+}
+
+void focusSpeaks(ScreenSpan first, ScreenSpan second) {
+    if (screenReader) cursor.speaks = {first, second};
 }
 
 void focusAt(int row, int column) {
@@ -110,6 +116,7 @@ void focusAt(int row, int column) {
     if (cursor.shape != CursorShape::Hidden && !screenReader && cursorHides) return;
     cursor.row = row;
     cursor.column = column;
+    cursor.speaks = {};
 }
 
 void delayMilliseconds(unsigned milliseconds) {

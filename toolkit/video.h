@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "toolkit/screen.h"
 #include "toolkit/startup.h"
 
 // Starts the screen: the installed backend (tests) or the terminal, with the
@@ -41,6 +42,11 @@ void gotoScreen(int row, int column);
 // but on a terminal that cannot hide it (a vt100), where it is seen wherever
 // it stands.
 void focusAt(int row, int column);
+// In the screen-reader mode, what a reader that speaks what it sees
+// written hears last of every frame while the focus stays: up to two runs
+// of cells (a field's label, then the field), in that order, sent whole
+// when the focus moved to them. gotoScreen and focusAt drop them.
+void focusSpeaks(ScreenSpan first, ScreenSpan second = {});
 
 void delayMilliseconds(unsigned milliseconds);
 

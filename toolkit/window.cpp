@@ -1,6 +1,7 @@
 // Bordered windows on a last-in, first-out stack, each saving the cells beneath it.
 #include "toolkit/window.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <new>
@@ -151,6 +152,7 @@ int windowClose() {
     w->shadowBelow.restore();
     w->shadowRight.restore();
     w->beneath.restore();
+    screenUncovered(w->top, w->left, w->bottom - w->top + 1, w->width());
     stack.pop_back();
     return setToolkitError(errOk);
 }
@@ -306,6 +308,29 @@ int windowFocusRow(int row) {
     return windowFocusAt(row, column < w->columns() ? column : 0);
 }
 
+int windowFocusText() {
+    Window* w = active();
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    for (int row = 0; row < w->rows(); ++row) {
+        for (int column = 0; column < w->columns(); ++column)
+            if (screenCell(w->top + 1 + row, w->left + 1 + column).ch != ' ')
+                return windowFocusAt(row, column);
+    }
+    return windowFocusAt(0, 0);
+}
+
+int windowFocusSpeaks(int row, int column, int count, int row2, int column2, int count2) {
+    Window* w = active();
+    if (w == nullptr) return setToolkitError(errNoWindow);
+    const auto span = [w](int r, int c, int n) {
+        const int from = std::max(c, 0), to = std::min(c + n, w->columns());
+        if (r < 0 || r >= w->rows() || to <= from) return ScreenSpan{};
+        return ScreenSpan{w->top + 1 + r, w->left + 1 + from, to - from};
+    };
+    focusSpeaks(span(row, column, count), span(row2, column2, count2));
+    return setToolkitError(errOk);
+}
+
 int windowShadow(std::uint8_t attr) {
     Window* w = active();
     if (w == nullptr) return setToolkitError(errNoWindow);
@@ -360,6 +385,9 @@ char windowGetChoice(std::string_view choices, char defaultChoice) {
     Window* w = active();
     if (w == nullptr) return setToolkitError(errNoWindow, char{0});
     placeScreenCursor(*w);
+    // A reader hears the question with its answer last, after what the
+    // window's opening changed beneath.
+    windowFocusSpeaks(w->cursorRow, 0, w->columns());
     for (;;) {
         KeyCode code = readKey();
         char chosen = 0;

@@ -61,6 +61,13 @@ int windowFocusAt(int row, int column);
 // The focus on the first character of an inside row (its first cell that is
 // not blank), or the row's start when the row is blank. Codes: 0, 4, 5.
 int windowFocusRow(int row);
+// The focus on the inside's first character that is not blank, row by row;
+// on (0, 0) when the inside is blank. Codes: 0, 4.
+int windowFocusText();
+// focusSpeaks (video.h) for runs of inside cells, cut at the inside's edges:
+// row and column inside the window, count cells (0 for none). Codes: 0, 4.
+int windowFocusSpeaks(int row, int column, int count, int row2 = 0, int column2 = 0,
+                      int count2 = 0);
 // The two columns right of the window from its second row to its bottom row,
 // and the row below it from its third column to two past its right edge, take
 // attr; their characters stay. None in the screen-reader mode. Codes: 0, 4.

@@ -2,9 +2,10 @@
 # A blind operator's session with --screen-reader: after every step the
 # terminal's cursor stands on what has the focus (the notice, the field,
 # each entry the bar of a pick-list reaches, the port dialog's field, help's
-# cross-reference and the page it leads to, the answer of the confirmation),
-# and not one byte of a line-drawing glyph reaches the terminal. Then, on a
-# vt100, which cannot hide the cursor, the same places without the mode.
+# cross-reference and the first letter of the page it leads to, the answer
+# of the confirmation), and not one byte of a line-drawing glyph reaches the
+# terminal. Then, on a vt100, which cannot hide the cursor, the same places
+# without the mode, and a pick-list's bar.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
@@ -13,7 +14,8 @@ dir=$(e2e_tmpdir)
     printf '@category 2 General\nGeneral help\n'
     printf '@category 3 Modem string\nThe modem string, see ^Ports^ too\n'
     for n in $(seq 4 14); do printf '@category %d Item %d\nItem %d\n' "$n" "$n" "$n"; done
-    printf '@category 20 Ports\nAbout the ports\n'
+    # A centred title: the focus is its first letter, not the blank before.
+    printf '@category 20 Ports\n          About the ports\n'
 } >"$dir/help.txt"
 "${QUENLOR_BUILD:?}/quenlor-helpc" "$dir/help.txt" "$dir/CONFIG.HLP" >/dev/null ||
     e2e_fail "the help source did not compile"
@@ -37,7 +39,7 @@ e2e_wait_for "Modem Initialization String:"
 step "the modem field" "4 7 1"
 step "help's cross-reference" "4 31 1" F1
 e2e_wait_for "see Ports too"
-step "the page it leads to" "4 9 1" Enter
+step "the page it leads to" "4 19 1" Enter
 e2e_wait_for "About the ports"
 step "the field again" "4 7 1" Escape
 e2e_wait_for "Modem Initialization String:"
@@ -73,7 +75,7 @@ step "vt100: the notice" "9 25 1"
 e2e_send x
 e2e_wait_for "Modem Initialization String:"
 step "vt100: help's cross-reference" "4 31 1" F1
-step "vt100: the page it leads to" "4 9 1" Enter
+step "vt100: the page it leads to" "4 19 1" Enter
 e2e_wait_for "About the ports"
 step "vt100: the field again" "4 7 1" Escape
 # The cursor a pick-list parks follows its bar.

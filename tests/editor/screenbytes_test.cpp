@@ -82,7 +82,9 @@ TEST_F(ScreenBytes, ScreenReaderModeSendsOnlyWhatChanged) {
         headlessKeys(step.keys);
         headlessCheck([&writer, &frames] {
             const CursorState cursor = headlessCursor();
-            frames.push_back(writer.frame(screenCells(), cursor.row, cursor.column, cursor.shape));
+            const ReaderHints hints = headlessTakeReaderHints();
+            frames.push_back(
+                writer.frame(screenCells(), cursor.row, cursor.column, cursor.shape, &hints));
         });
     }
     keys({key::F10, key::Esc, key::Esc});

@@ -4,8 +4,11 @@
 // cannot hide it.
 #include <cstdint>
 
+#include "../support/speaking_reader.h"
+#include "../support/xterm_caps.h"
 #include "editor/options.h"
 #include "session.h"
+#include "toolkit/screen.h"
 #include "toolkit/video.h"
 
 namespace {
@@ -104,6 +107,92 @@ TEST_F(ScreenReader, CursorStandsOnTheFocusThroughASession) {
 
 TEST_F(ScreenReader, WithoutTheModeAHiddenCursorIsParkedOnTheFocus) {
     session(false);
+}
+
+// Whether every utterance of the frame is whole words of the screen: no
+// letter stands right before or after it.
+void expectWholeWords(const std::string& frame) {
+    for (const Utterance& u : spokenOf(frame)) {
+        if (u.said().empty()) continue;
+        const int after = u.column + u.columns;
+        if (u.column > 0 && u.text.front() != ' ') {
+            EXPECT_EQ(cellChar(u.row, u.column - 1), ' ') << "cut before: " << u.text;
+        }
+        if (after < 80 && u.text.back() != ' ') {
+            EXPECT_EQ(cellChar(u.row, after), ' ') << "cut after: " << u.text;
+        }
+    }
+}
+
+// A reader that speaks what it sees written (as yasr does) hears the focus
+// last after every step: the entry a bar moves to after the one it left,
+// a field's label and text after the field left, the question after the
+// form beneath; and closing a window says whole words of what it uncovered.
+TEST_F(ScreenReader, AReaderThatSpeaksWhatChangedEndsOnTheFocus) {
+    writeFile("qlconfig", fileWith({{"modem-init", "ATZ"},
+                                    {"rate", "2400"},
+                                    {"answer-text", "Welcome"},
+                                    {"password", "SESAME"}}));
+    std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/CONFIG.HLP", "CONFIG.HLP");
+    const std::string modem = "Modem Initialization String:";
+    struct Step {
+        const char* what;
+        std::vector<KeyCode> keys;
+        std::vector<std::string> last;  // the last utterances; none: unchecked
+        bool uncovers = false;          // a window closed: whole words only
+    };
+    const std::vector<Step> steps = {
+        {"the form", {}, {modem, "ATZ"}},
+        {"help", {key::F1}, {}},
+        {"help closed", {key::Esc}, {modem, "ATZ"}, true},
+        {"the port pick-list", {key::Tab}, {"COM1:"}},
+        {"bar Down", {key::Down}, {"COM1:", "COM2:"}},
+        {"bar Up", {key::Up}, {"COM2:", "COM1:"}},
+        {"bar Up to the last", {key::Up}, {"COM1:", "COM4:"}},
+        {"the port dialog", {key::Enter}, {"Port Address:"}},
+        {"its second field", {ch('2'), ch('e'), ch('8')}, {"IRQ:"}},
+        {"typed there", {ch('5')}, {"5"}},
+        {"the dialog closed, the rate's list", {key::Enter}, {"2400"}, true},
+        {"F10 in the list", {key::F10}, {"Is this information correct? Y"}, true},
+    };
+    AnsiWriter writer(xtermCaps());
+    std::vector<std::string> frames;
+    const auto frame = [&writer, &frames] {
+        const CursorState cursor = headlessCursor();
+        const ReaderHints hints = headlessTakeReaderHints();
+        frames.push_back(
+            writer.frame(screenCells(), cursor.row, cursor.column, cursor.shape, &hints));
+    };
+    for (const Step& step : steps) {
+        headlessKeys(step.keys);
+        headlessCheck([&frame, &frames, &step] {
+            frame();
+            if (step.uncovers) expectWholeWords(frames.back());
+        });
+    }
+    // No to the question, back in the form; a click to the answer text
+    // (Tab would open every pick-list on the way), then Tab to the password.
+    keys({key::Esc});
+    headlessMouse(MouseAction::Left, at::answerRow, at::answerCol);
+    headlessCheck(frame);
+    keys({key::Tab});
+    headlessCheck(frame);
+    keys({key::Esc});
+    EXPECT_EQ(run({"R"}, {.screenReader = true}), 0);
+
+    const std::string answer = "Text string Quenlor sends to caller when answering call:";
+    std::vector<Step> all = steps;
+    all.push_back({"a click on the answer text", {}, {answer, "Welcome"}});
+    all.push_back({"Tab to the password", {}, {"Welcome", "System Password:"}});
+    ASSERT_EQ(frames.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].last.empty()) continue;
+        const std::vector<std::string> said = saidOf(frames[i]);
+        ASSERT_GE(said.size(), all[i].last.size()) << all[i].what;
+        const std::vector<std::string> tail(said.end() - static_cast<long>(all[i].last.size()),
+                                            said.end());
+        EXPECT_EQ(tail, all[i].last) << all[i].what;
+    }
 }
 
 TEST_F(ScreenReader, TitlesAndBorderMessagesStayWhereTheyAre) {
