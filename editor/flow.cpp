@@ -16,6 +16,7 @@
 #include "editor/cli.h"
 #include "editor/editor.h"
 #include "editor/options.h"
+#include "editor/palette.h"
 #include "form/form.h"
 #include "help/help.h"
 #include "toolkit/keys.h"
@@ -54,10 +55,10 @@ void openOrExit(int top, int left, int bottom, int right, BorderType border,
 }
 
 void showMissingFileNotice() {
-    openOrExit(7, 15, 15, 65, BorderType::Double, 0x4F, 0x47);
-    windowCenter(1, 0x4F, "Cannot find the file QLCONFIG.");
-    windowCenter(3, 0x4F, "Will create from your input.");
-    windowCenter(6, 0x47, "Press a key to continue ...");
+    openOrExit(7, 15, 15, 65, BorderType::Double, palette::notice, palette::noticeKey);
+    windowCenter(1, palette::notice, "Cannot find the file QLCONFIG.");
+    windowCenter(3, palette::notice, "Will create from your input.");
+    windowCenter(6, palette::noticeKey, "Press a key to continue ...");
     windowFocusRow(1);
     readKeyPress();
     windowClose();
@@ -67,13 +68,13 @@ void showMissingFileNotice() {
 // A window over the form that waits for a key; keys typed ahead and pastes
 // do not dismiss it.
 void showMessage(const char* first, const std::string& second, const char* third) {
-    openOrExit(7, 5, 15, 75, BorderType::Double, 0x4F, 0x47);
-    windowCenter(1, 0x4F, first);
+    openOrExit(7, 5, 15, 75, BorderType::Double, palette::notice, palette::noticeKey);
+    windowCenter(1, palette::notice, first);
     // Two rows of 67, broken between words.
     const std::vector<std::string> lines = wrapWords(second, 67);
     for (std::size_t i = 0; i < lines.size() && i < 2; ++i)
-        windowCenter(3 + static_cast<int>(i), 0x4F, lines[i]);
-    windowCenter(6, 0x47, third);
+        windowCenter(3 + static_cast<int>(i), palette::notice, lines[i]);
+    windowCenter(6, palette::noticeKey, third);
     windowFocusRow(1);
     discardTypeahead();
     readKeyPress();
@@ -90,6 +91,12 @@ void noteRefusedCharacter(const InputField& field, int position) {
                     "Press a key to return to the form (Esc there quits).");
         return;
     }
+}
+
+// A question's proposed answer: ESC 'A' and the attribute switch to the
+// answer's colour; the backspace leaves the cursor on it.
+std::string proposed(char answer) {
+    return std::string("\033A") + static_cast<char>(palette::answer) + answer + "\b";
 }
 
 // True when the file on disk is the one the session started from, or the
@@ -113,13 +120,13 @@ bool replaceConfirmed() {
             second = " Write it again? ";
             break;
     }
-    openOrExit(3, 35, 6, 78, BorderType::Single, 0x3F, 0x3F);
-    windowShadow(0x07);
+    openOrExit(3, 35, 6, 78, BorderType::Single, palette::question, palette::question);
+    windowShadow(palette::shadow);
     windowPuts(first);
     windowPuts(second);
     // The proposed answer is N: replacing another program's file is the
     // exception.
-    windowPuts("\033A>N\b");
+    windowPuts(proposed('N').c_str());
     discardTypeahead();
     const char answer = windowGetChoice("YyNn", 'N');
     windowClose();
@@ -129,11 +136,11 @@ bool replaceConfirmed() {
 constexpr const char* lockWaitText = "Waiting for another program to finish with QLCONFIG...";
 
 void clearMessageRow() {
-    windowPrint(19, 16, 0x17, std::string(std::strlen(lockWaitText), ' '));
+    windowPrint(19, 16, palette::formText, std::string(std::strlen(lockWaitText), ' '));
 }
 
 void showLockWait() {
-    windowPrint(19, 16, 0x1C, lockWaitText);
+    windowPrint(19, 16, palette::writing, lockWaitText);
     screenFlush();
 }
 
@@ -143,11 +150,9 @@ const ConfigLockWait lockWait{showLockWait, delayMilliseconds};
 
 // True when the operator answers Y (or Enter); N, Esc and F10 say no.
 bool confirmed() {
-    openOrExit(3, 45, 5, 78, BorderType::Single, 0x3F, 0x3F);
-    windowShadow(0x07);
-    // ESC 'A' 0x3E ('>') switches to the highlight; the backspace leaves the
-    // cursor on the proposed Y.
-    windowPuts(" Is this information correct? \033A>Y\b");
+    openOrExit(3, 45, 5, 78, BorderType::Single, palette::question, palette::question);
+    windowShadow(palette::shadow);
+    windowPuts((" Is this information correct? " + proposed('Y')).c_str());
     discardTypeahead();
     char answer = windowGetChoice("YyNn", 'Y');
     windowClose();
@@ -196,7 +201,8 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
 
     if (missing) showMissingFileNotice();
 
-    helpDefine("CONFIG.HLP", key::F1, 0x0F, 0x03, 0x0F, 0x70, nullptr);
+    helpDefine("CONFIG.HLP", key::F1, palette::helpWindow, palette::helpText,
+               palette::helpReference, palette::helpBar, nullptr);
     helpDefinition.installedFile = installedHelpFile();
     helpPushCategory(2);  // general help, the stack's bottom for the whole run
 
@@ -210,7 +216,7 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
     for (;;) {
         saveRequested = 0;
         setKeyHook(key::F10, onSaveKey, key::Esc);
-        formBegin(0x1B, 0x71);
+        formBegin(palette::field, palette::editing);
         defineConfigForm();
         const bool abandoned = formRead() != 0;
         if (abandoned && saveRequested == 0) {
@@ -258,7 +264,7 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
 
         if (lock->ok()) {
             clearMessageRow();
-            windowPrint(19, 16, 0x1C, "Writing QLCONFIG configuration file...");
+            windowPrint(19, 16, palette::writing, "Writing QLCONFIG configuration file...");
             windowFocusAt(19, 16);
             if (writeConfigFile() == 0) {
                 logConfigWrite("the editor");

@@ -7,14 +7,12 @@
 #include "config/config.h"
 #include "config/settings.h"
 #include "editor/editor.h"
+#include "editor/palette.h"
 #include "form/form.h"
 #include "toolkit/video.h"
 #include "toolkit/window.h"
 
 namespace {
-
-constexpr std::uint8_t labelAttr = 0x17;
-constexpr std::uint8_t summaryAttr = 0x1B;
 
 // The form's window on the screen, border included.
 constexpr int formTop = 1;
@@ -75,12 +73,13 @@ FieldPlace fieldOnScreen(SettingId id) {
 }
 
 void openFormWindow() {
-    if (windowOpen(formTop, formLeft, formBottom, formRight, BorderType::Double, 0x1F, 0x17) == 0)
+    if (windowOpen(formTop, formLeft, formBottom, formRight, BorderType::Double,
+                   palette::formBorder, palette::formText) == 0)
         toolkitExit(1);
     windowTitle("[ Quenlor Configuration:  <Enter> or <TAB> moves to next item.]",
-                TitlePosition::Left, 0x1E);
+                TitlePosition::Left, palette::title);
     windowBorderMessage("[ [F1]=Help   [F10]=Save changes   [Esc]=Quit, no changes ]", true, 7,
-                        0x1E);
+                        palette::title);
 }
 
 void printPortSummary(const char* port) {
@@ -96,14 +95,14 @@ void printPortSummary(const char* port) {
 #pragma GCC diagnostic pop
 #endif
     }
-    windowPrint(3, 30, summaryAttr, summary);
+    windowPrint(3, 30, palette::field, summary);
 }
 
 void defineConfigForm() {
     const FormField* labelled = formFields;  // the second program line has the first's
     for (const FormField& f : formFields) {
         if (f.label != nullptr) {
-            windowPrint(f.labelRow, 3, labelAttr, f.label);
+            windowPrint(f.labelRow, 3, palette::formText, f.label);
             labelled = &f;
         }
         if (f.id == SettingId::Port) printPortSummary(hostConfig.commPort);

@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "config/settings.h"
 #include "editor/editor.h"
+#include "editor/palette.h"
 #include "form/form.h"
 #include "help/help.h"
 #include "toolkit/error.h"
@@ -12,10 +13,6 @@
 #include "toolkit/window.h"
 
 namespace {
-
-constexpr std::uint8_t popupAttr = 0x57;
-constexpr std::uint8_t barAttr = 0x71;
-constexpr std::uint8_t shadowAttr = 0x07;
 
 struct PickList {
     SettingId setting;  // its field places the pop-up, its choice list gives the items
@@ -31,7 +28,7 @@ FieldPlace openField{};
 
 // Keeps the hardware cursor on the field while the pop-up is up.
 void openPopup() {
-    windowShadow(shadowAttr);
+    windowShadow(palette::shadow);
     gotoScreen(openField.row, openField.column);
 }
 
@@ -106,13 +103,14 @@ void runPickList(const PickList& p) {
     const int top = openField.row + 1;
     const int left = openField.column - 2;
     menuBegin(top, left, top + choices.count + 1, left + p.insideWidth + 1, BorderType::Single,
-              popupAttr, popupAttr, openPopup);
+              palette::popup, palette::popup, openPopup);
     const int initial = p.initialItem();
     for (int i = 0; i < choices.count; ++i) {
         const char* text = choices.items[static_cast<std::size_t>(i)];
         menuItem(i, 0, text, text[0], i, 0, nullptr, key::None, 0);
     }
-    menuEnd(initial, p.menuType, p.barWidth, 1, popupAttr, popupAttr, popupAttr, barAttr);
+    menuEnd(initial, p.menuType, p.barWidth, 1, palette::popup, palette::popup, palette::popup,
+            palette::editing);
     const int chosen = menuGet();
     if (chosen == -1 && toolkitError > errEscape) toolkitExit(1);
     helpPop();

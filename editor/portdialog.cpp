@@ -3,12 +3,9 @@
 #include "config/config.h"
 #include "config/settings.h"
 #include "editor/editor.h"
+#include "editor/palette.h"
 #include "form/form.h"
 #include "toolkit/window.h"
-
-namespace {
-constexpr std::uint8_t dialogAttr = 0x57;
-}  // namespace
 
 std::int16_t checkExtendedPort(char* text) {
     // text is the field's edit buffer, always five characters. A blank or
@@ -22,14 +19,15 @@ std::int16_t checkExtendedPort(char* text) {
         return 1;
     }
     if (needsAddressAndIrq(text)) {
-        if (windowOpen(4, 34, 6, 73, BorderType::Single, dialogAttr, dialogAttr) != 0) {
-            windowShadow(0x07);
-            windowTitle("[ Extended Comm Port Specification ]", TitlePosition::Centre, dialogAttr);
-            formBegin(dialogAttr, 0x71);
-            windowPrint(0, 6, dialogAttr, "Port Address:");
+        if (windowOpen(4, 34, 6, 73, BorderType::Single, palette::popup, palette::popup) != 0) {
+            windowShadow(palette::shadow);
+            windowTitle("[ Extended Comm Port Specification ]", TitlePosition::Centre,
+                        palette::popup);
+            formBegin(palette::popup, palette::editing);
+            windowPrint(0, 6, palette::popup, "Port Address:");
             defineSettingField(0, 20, SettingId::PortAddress, nullptr, 4, nullptr);
             formSetFieldLabel(0, 6, 13);
-            windowPrint(0, 25, dialogAttr, "IRQ:    ");
+            windowPrint(0, 25, palette::popup, "IRQ:    ");
             defineSettingField(0, 30, SettingId::Irq, nullptr, 4, nullptr);
             formSetFieldLabel(0, 25, 4);
             formRead();  // completed or abandoned, the port is accepted

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/options.h"
+#include "editor/palette.h"
 #include "toolkit/error.h"
 #include "toolkit/keys.h"
 #include "toolkit/menu.h"
@@ -13,11 +14,12 @@
 
 namespace {
 
-constexpr std::uint8_t windowAttr = 0x17;
-constexpr std::uint8_t titleAttr = 0x1E;
-constexpr std::uint8_t menuAttr = 0x57;
-constexpr std::uint8_t letterAttr = 0x5F;
-constexpr std::uint8_t barAttr = 0x71;
+// The editor's colours, and a bright letter on its pop-ups' colour.
+constexpr std::uint8_t windowAttr = palette::formText;
+constexpr std::uint8_t titleAttr = palette::title;
+constexpr std::uint8_t menuAttr = palette::popup;
+constexpr std::uint8_t letterAttr = palette::popup | 0x08;
+constexpr std::uint8_t barAttr = palette::editing;
 
 enum Choice { KeyNames = 1, Boxes = 2, Quit = 3 };
 
@@ -64,7 +66,7 @@ int main() {
     if (windowOpen(2, 5, 20, 74, BorderType::Single, titleAttr, windowAttr) == 0) toolkitExit(1);
     windowTitle(" Toolkit demo ", TitlePosition::Centre, titleAttr);
     windowBorderMessage(" Enter: menu   Esc: leave ", true, 3, titleAttr);
-    windowShadow(0x07);
+    windowShadow(palette::shadow);
     windowPuts("Welcome to the toolkit demo.\nPress Enter for the menu.\n");
     for (KeyCode k = readKey(); k != key::Enter; k = readKey()) {
         if (k == key::Esc) toolkitExit(0);
