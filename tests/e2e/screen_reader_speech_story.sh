@@ -4,8 +4,9 @@
 # description: after every move the last thing spoken is the focus. The
 # bar's new entry after the one it left, whichever way it moved; a field's
 # label and text after the field left; the question after the form
-# beneath. yasr's speech goes to a stand-in synthesizer that logs what it
-# is sent (yasr's Emacspeak server protocol: "q {text}" for each utterance).
+# beneath; in C.UTF-8 and in C. yasr's speech goes to a stand-in
+# synthesizer that logs what it is sent (yasr's Emacspeak server protocol:
+# "q {text}" for each utterance).
 . "$(dirname "$0")/lib.sh"
 e2e_need yasr
 
@@ -65,52 +66,60 @@ last_heard() {
     e2e_expect_eq "the last of step $marks" "$(echo "$heard" | tail -n $#)" "$want"
 }
 
-e2e_start -d "$dir" -e TERM=linux "yasr -C $(e2e_quote "$E2E_DIR/yasr.conf") $(e2e_quote "$E2E_DIR/editor.sh")"
-e2e_wait_for "Modem Initialization String:"
-e2e_wait_cursor "4 7 1"
-last_heard "Modem Initialization String:" "ATZ"
+# walk LOCALE: the whole walk, the speech logged afresh.
+walk() {
+    : >"$log"
+    marks=0
+    e2e_start -d "$dir" -e TERM=linux -e "LC_ALL=$1" "yasr -C $(e2e_quote "$E2E_DIR/yasr.conf") $(e2e_quote "$E2E_DIR/editor.sh")"
+    e2e_wait_for "Modem Initialization String:"
+    e2e_wait_cursor "4 7 1"
+    last_heard "Modem Initialization String:" "ATZ"
 
-e2e_send Tab
-e2e_wait_cursor "7 29 1"
-last_heard "COM1:"
-e2e_send Down
-e2e_wait_cursor "8 29 1"
-last_heard "COM1:" "COM2:"
-e2e_send Up
-e2e_wait_cursor "7 29 1"
-last_heard "COM2:" "COM1:"
-e2e_send Up
-e2e_wait_cursor "10 29 1"
-last_heard "COM1:" "COM4:"
-e2e_send Down
-e2e_wait_cursor "7 29 1"
-last_heard "COM4:" "COM1:"
+    e2e_send Tab
+    e2e_wait_cursor "7 29 1"
+    last_heard "COM1:"
+    e2e_send Down
+    e2e_wait_cursor "8 29 1"
+    last_heard "COM1:" "COM2:"
+    e2e_send Up
+    e2e_wait_cursor "7 29 1"
+    last_heard "COM2:" "COM1:"
+    e2e_send Up
+    e2e_wait_cursor "10 29 1"
+    last_heard "COM1:" "COM4:"
+    e2e_send Down
+    e2e_wait_cursor "7 29 1"
+    last_heard "COM4:" "COM1:"
 
-# Esc keeps the value and goes on: the rate's list, the autobaud's, then
-# the answer text.
-e2e_send Escape
-e2e_wait_for "19200"
-last_heard "2400"
-e2e_send Escape
-e2e_wait_gone "19200"
-e2e_wait_cursor "10 48 1"
-last_heard "Lock Port"
-e2e_send Escape
-e2e_wait_cursor "9 7 1"
-last_heard "Text string Quenlor sends to caller when answering call:" "Welcome"
-e2e_send Tab
-e2e_wait_cursor "10 24 1"
-last_heard "Welcome" "System Password:"
-e2e_send F10
-e2e_wait_for "Is this information correct?"
-e2e_wait_cursor "4 76 1"
-last_heard "Is this information correct?" "Y"
+    # Esc keeps the value and goes on: the rate's list, the autobaud's, then
+    # the answer text.
+    e2e_send Escape
+    e2e_wait_for "19200"
+    last_heard "2400"
+    e2e_send Escape
+    e2e_wait_gone "19200"
+    e2e_wait_cursor "10 48 1"
+    last_heard "Lock Port"
+    e2e_send Escape
+    e2e_wait_cursor "9 7 1"
+    last_heard "Text string Quenlor sends to caller when answering call:" "Welcome"
+    e2e_send Tab
+    e2e_wait_cursor "10 24 1"
+    last_heard "Welcome" "System Password:"
+    e2e_send F10
+    e2e_wait_for "Is this information correct?"
+    e2e_wait_cursor "4 76 1"
+    last_heard "Is this information correct?" "Y"
 
-e2e_send n
-e2e_wait_gone "Is this information correct?"
-e2e_wait_cursor "4 7 1"
-e2e_send Escape
-e2e_wait_exit
-e2e_old_file_kept "$dir"
-e2e_stop
+    e2e_send n
+    e2e_wait_gone "Is this information correct?"
+    e2e_wait_cursor "4 7 1"
+    e2e_send Escape
+    e2e_wait_exit
+    e2e_old_file_kept "$dir"
+    e2e_stop
+}
+
+walk C.UTF-8
+walk C
 e2e_pass
