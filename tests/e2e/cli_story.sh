@@ -101,7 +101,13 @@ mkfifo "$odd/qlconfig"
 ql -C "$odd" --check; status=$?
 expect_status 1 "a FIFO (status 124 means it waited on it)"
 grep -q "not a regular file" "$err" || e2e_fail "FIFO: $(cat "$err")"
+# Nor are the assignments read from one: no one writes to it.
+ql -C "$host" --set-from "$odd/qlconfig"; status=$?
+expect_status 2 "--set-from a FIFO (status 124 means it waited on it)"
+grep -q "cannot read $odd/qlconfig: not a regular file" "$err" || e2e_fail "--set-from FIFO: $(cat "$err")"
 rm "$odd/qlconfig" && mkdir "$odd/qlconfig"
+ql -C "$host" --set-from "$odd/qlconfig"; status=$?
+expect_status 2 "--set-from a directory"
 ql -C "$odd" --set rate=300; status=$?
 expect_status 1 "a directory"
 

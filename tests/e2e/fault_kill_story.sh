@@ -2,7 +2,8 @@
 # Killed with SIGKILL at any moment between Y and the end of the pause after
 # writing, the editor leaves "qlconfig" either exactly the old file or exactly
 # the new one, never a mix, and "qlconfig.bak" absent or the old file; a
-# temporary file that a kill left is gone after the next start.
+# temporary file that a kill left is gone after the next start, which makes
+# the old file "qlconfig.bak" where the new one replaced it.
 # FAULT_KILL_RUNS sets the number of runs.
 . "$(dirname "$0")/fault_lib.sh"
 
@@ -60,6 +61,10 @@ $(od -c "$dir/qlconfig" 2>&1 | head -10)"
         e2e_send Escape
         e2e_expect_status 0
         fault_no_temporary "$dir"
+    fi
+    # Nothing of the previous settings is lost to the kill.
+    if cmp -s "$dir/qlconfig" "$E2E_DIR/qlconfig.new" && ! cmp -s "$dir/qlconfig.bak" "$E2E_DIR/qlconfig.old"; then
+        e2e_fail "run $run, killed after $delay ms: the new file is in place and qlconfig.bak is not the old one"
     fi
     e2e_stop
     rm -rf "$dir"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Saves take turns through a lock that only those who can write qlconfig can
 # hold: a user who can only read the directory and the file cannot hold up
-# root's save; in a directory its owner can write but not list, two --set at
-# once both land; a lock file planted by another user is refused, with the
-# reason, and nothing is written.
+# root's save, nor can one who holds a read lock on a lock file others could
+# read (root's is replaced, another's refused at once); in a directory its
+# owner can write but not list, two --set at once both land; a lock file
+# planted by another user is refused, with the reason, and nothing is
+# written.
 . "$(dirname "$0")/fault_lib.sh"
 
 [ "$(id -u)" -eq 0 ] || e2e_skip "needs root, to run beside another user"
@@ -30,6 +32,48 @@ e2e_expect_eq "root's save beside the reader (124: it waited)" "$?" 0
 grep -q '^COM1:9600' "$dir/qlconfig" || e2e_fail "the save did not land"
 [ -f "$dir/qlconfig.lock" ] && [ ! -L "$dir/qlconfig.lock" ] || e2e_fail "no lock file"
 e2e_expect_eq "the lock file" "$(stat -c '%U %a' "$dir/qlconfig.lock")" "root 600"
+kill "$reader"
+wait "$reader" 2>/dev/null
+
+echo "== a reader holds a read lock on a lock file others could open"
+[ -x /usr/bin/python3 ] || e2e_skip "no /usr/bin/python3 to take a read lock with"
+dir=$(e2e_tmpdir)
+chmod 0755 "$dir"
+fault_old_file "$dir"
+chmod 0644 "$dir/qlconfig"
+: >"$dir/qlconfig.lock"
+chmod 0644 "$dir/qlconfig.lock"
+marks=$(e2e_tmpdir)
+chmod 0777 "$marks"
+# fcntl's read lock, as a reader of the file may take, held until killed.
+hold_read_lock() {
+    $user /usr/bin/python3 -c 'import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.lockf(fd, fcntl.LOCK_SH)
+open(sys.argv[2], "w").close()
+time.sleep(60)' "$1" "$2" &
+    reader=$!
+    _e2e_poll 5 "the reader never took its lock" test -e "$2"
+}
+hold_read_lock "$dir/qlconfig.lock" "$marks/root"
+timeout 5 "$QUENLOR_BIN" -C "$dir" --set rate=9600 >/dev/null 2>"$E2E_DIR/err"
+e2e_expect_eq "root's save beside the reader (124: it waited)" "$?" 0
+e2e_expect_eq "what it said" "$(cat "$E2E_DIR/err")" \
+    "quenlor-config: $dir/qlconfig.lock could be opened by others (mode 0644): replaced it with one of mode 0600"
+grep -q '^COM1:9600' "$dir/qlconfig" || e2e_fail "the save did not land"
+e2e_expect_eq "the lock file" "$(stat -c '%U %a' "$dir/qlconfig.lock")" "root 600"
+kill "$reader"
+wait "$reader" 2>/dev/null
+# The file's owner's lock file is not root's to replace: refused at once.
+chown "$FAULT_USER" "$dir/qlconfig" "$dir/qlconfig.lock"
+chmod 0644 "$dir/qlconfig.lock"
+cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
+hold_read_lock "$dir/qlconfig.lock" "$marks/theirs"
+timeout 5 "$QUENLOR_BIN" -C "$dir" --set rate=2400 >/dev/null 2>"$E2E_DIR/err"
+e2e_expect_eq "root's save beside another's lock file (124: it waited)" "$?" 1
+e2e_expect_eq "the refusal" "$(cat "$E2E_DIR/err")" \
+    "quenlor-config: cannot lock $dir/qlconfig: qlconfig.lock could be opened by others (mode 0644), so a reader could hold up saves; its owner can make it 0600 (nothing changed)"
+fault_same_file "$dir"
 kill "$reader"
 wait "$reader" 2>/dev/null
 
