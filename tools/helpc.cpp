@@ -49,20 +49,62 @@ int list(const char* path) {
     return result;
 }
 
+// Bytes gathered into pieces of a size the kernel likes, then written.
+class PieceWriter {
+  public:
+    explicit PieceWriter(int fd) : fd_(fd) {}
+    bool put(std::string_view bytes) {
+        piece_.append(bytes);
+        return piece_.size() < pieceSize || flush();
+    }
+    bool flush() {
+        const bool ok = writeAll(fd_, piece_);
+        piece_.clear();
+        return ok;
+    }
+
+  private:
+    static constexpr std::size_t pieceSize = 64 * 1024;
+    int fd_;
+    std::string piece_;
+};
+
+// The source is read twice, once to check it and once to write it, and is
+// never held whole: the memory stays the same whatever its size.
 int compile(const char* sourcePath, const char* outputPath) {
-    std::string source, error;
+    std::string error;
     struct stat sourceFile {};
-    if (!readHelpSource(sourcePath, source, sourceFile, error)) {
+    const Descriptor source = openHelpSource(sourcePath, sourceFile, error);
+    if (!source.ok()) {
         std::fprintf(stderr, "quenlor-helpc: %s\n", error.c_str());
         return 1;
     }
-    std::string bytes;
+    std::string readError;
+    const HelpLines lines = [&](const std::function<void(std::string_view)>& line) {
+        return readHelpLines(source.get(), line, readError);
+    };
+    HelpCompilation compilation;
     std::vector<std::string> errors;
-    if (!helpCompile(source, sourcePath, bytes, errors)) {
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    const auto refused = [&] {
+        if (!readError.empty()) {
+            std::fprintf(stderr, "quenlor-helpc: %s: %s\n", sourcePath, readError.c_str());
+        } else {
+            for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        }
         return 1;
-    }
-    if (!writeHelpOutput(outputPath, bytes, sourceFile, error)) {
+    };
+    if (!compilation.check(lines, sourcePath, errors)) return refused();
+    const bool written = writeHelpOutput(
+        outputPath,
+        [&](int fd) {
+            PieceWriter out(fd);
+            return compilation.write(
+                       lines, [&](std::string_view bytes) { return out.put(bytes); }, errors) &&
+                   out.flush();
+        },
+        sourceFile, error);
+    if (!written && (!errors.empty() || !readError.empty())) return refused();
+    if (!written) {
         std::fprintf(stderr, "quenlor-helpc: %s\n", error.c_str());
         return 1;
     }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "help/helpformat.h"
@@ -29,21 +30,19 @@ bool isControl(char c) {
     return u < 0x20 || u == 0x7F;
 }
 
-struct CrossRefUse {
-    std::string name;
-    int line;
-};
+constexpr std::string_view categoryEnd = "*E\r\n";
 
-struct Category {
-    std::int16_t number;
-    std::string name;
-    std::string text;  // its lines, CR LF each, "*E" not yet added
-};
+void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
 
 class Compiler {
   public:
-    Compiler(std::string_view sourceName, std::vector<std::string>& errors)
-        : sourceName_(sourceName), errors_(errors) {}
+    // With a sink, the categories' texts go to it as they are read, each
+    // followed by its "*E"; without, they are only measured.
+    Compiler(std::string_view sourceName, std::vector<std::string>& errors,
+             const HelpSink* sink = nullptr)
+        : sourceName_(sourceName), errors_(errors), sink_(sink) {}
 
     void line(std::string_view text, int number) {
         lineNumber_ = number;
@@ -52,7 +51,7 @@ class Compiler {
         } else if (categories_.empty()) {
             // comment lines before the first category
         } else if (startsWithMarker(text, 'P')) {
-            categories_.back().text += "*P\r\n";
+            put("*P\r\n");
             newPage();
         } else if (startsWithMarker(text, 'E')) {
             error(
@@ -68,29 +67,59 @@ class Compiler {
         }
     }
 
-    bool finish(int lastLine, std::string& out) {
+    // The checks that need the whole source; false when any line was refused.
+    bool finish(int lastLine) {
         lineNumber_ = lastLine;
+        endCategory();
         for (int n = helpFirstFormCategory; n <= helpLastFormCategory; ++n) {
             if (!numbers_.count(n))
                 error("category " + std::to_string(n) + " is missing: the form needs 2 to 14");
         }
-        for (const CrossRefUse& use : crossRefs_) {
-            if (!names_.count(folded(use.name))) {
-                lineNumber_ = use.line;
-                error("cross-reference ^" + use.name + "^ names no category");
+        for (const auto& [name, use] : forwardRefs_) {
+            if (!names_.count(name)) {
+                lineNumber_ = use.second;
+                error("cross-reference ^" + use.first + "^ names no category");
             }
         }
         // The index holds signed 32-bit offsets: a text must start below 2 GiB.
         std::size_t size = 4 + (categories_.size() + 1) * helpEntrySize;
-        for (const Category& c : categories_) size += c.text.size() + 4;
+        for (const Category& c : categories_) size += c.size + categoryEnd.size();
         if (size > INT32_MAX) {
             error("the help file would be " + std::to_string(size) +
                   " bytes, over the 2147483647 its index can reach");
         }
-        if (!errors_.empty()) return false;
-        write(out);
+        return errors_.empty();
+    }
+
+    // The file's first part: "*I" and the index, from the texts' sizes.
+    std::string index() const {
+        std::string out = "*I\r\n";
+        std::uint32_t offset =
+            static_cast<std::uint32_t>(out.size() + (categories_.size() + 1) * helpEntrySize);
+        for (const Category& c : categories_) {
+            putLittleEndian(out, static_cast<std::uint16_t>(c.number), 2);
+            std::string name = c.name;
+            name.resize(helpNameSize, '\0');
+            out += name;
+            putLittleEndian(out, offset, 4);
+            offset += static_cast<std::uint32_t>(c.size + categoryEnd.size());
+        }
+        out.append(helpEntrySize - 4, '\0');
+        putLittleEndian(out, 0xFFFFFFFFu, 4);
+        return out;
+    }
+
+    // Whether another reading of the source gave the same categories.
+    bool sameAs(const Compiler& other) const {
+        if (categories_.size() != other.categories_.size()) return false;
+        for (std::size_t i = 0; i < categories_.size(); ++i) {
+            const Category &a = categories_[i], &b = other.categories_[i];
+            if (a.number != b.number || a.name != b.name || a.size != b.size) return false;
+        }
         return true;
     }
+
+    bool sinkFailed() const { return sinkFailed_; }
 
   private:
     void error(const std::string& message) {
@@ -118,7 +147,8 @@ class Compiler {
         const auto [end, ec] =
             std::from_chars(digits.data(), digits.data() + digits.size(), number);
         // Start a category even when refused, so its text is still checked.
-        categories_.push_back({0, std::string(name), {}});
+        endCategory();
+        categories_.push_back({0, std::string(name), 0});
         newPage();
         if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
             number < INT16_MIN || number > INT16_MAX) {
@@ -190,7 +220,10 @@ class Compiler {
             if (++pageRefs_ == helpMaxCrossRefs + 1) {
                 error("more than 30 cross-references on one page");
             }
-            crossRefs_.push_back({std::string(name), lineNumber_});
+            // Only a name not yet defined is kept for the end: the memory is
+            // the index's, not the text's.
+            if (!names_.count(folded(name)))
+                forwardRefs_.emplace(folded(name), std::pair{std::string(name), lineNumber_});
             for (char c : name) control = control || isControl(c);
             shown += static_cast<int>(name.size());
             i = close;
@@ -198,62 +231,116 @@ class Compiler {
         if (shown > helpLineColumns) {
             error("line of " + std::to_string(shown) + " characters: the help window shows 61");
         }
-        categories_.back().text.append(text);
-        categories_.back().text += "\r\n";
+        put(text);
+        put("\r\n");
     }
 
-    static void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    void put(std::string_view bytes) {
+        categories_.back().size += bytes.size();
+        if (sink_ != nullptr && !sinkFailed_ && !(*sink_)(bytes)) sinkFailed_ = true;
     }
 
-    void write(std::string& out) const {
-        const std::string header = "*I\r\n";
-        std::uint32_t offset =
-            static_cast<std::uint32_t>(header.size() + (categories_.size() + 1) * helpEntrySize);
-        out = header;
-        for (const Category& c : categories_) {
-            putLittleEndian(out, static_cast<std::uint16_t>(c.number), 2);
-            std::string name = c.name;
-            name.resize(helpNameSize, '\0');
-            out += name;
-            putLittleEndian(out, offset, 4);
-            offset += static_cast<std::uint32_t>(c.text.size() + 4);
-        }
-        out.append(helpEntrySize - 4, '\0');
-        putLittleEndian(out, 0xFFFFFFFFu, 4);
-        for (const Category& c : categories_) {
-            out += c.text;
-            out += "*E\r\n";
-        }
+    void endCategory() {
+        if (categories_.empty() || sink_ == nullptr || sinkFailed_) return;
+        if (!(*sink_)(categoryEnd)) sinkFailed_ = true;
     }
+
+    struct Category {
+        std::int16_t number;
+        std::string name;
+        std::size_t size;  // of its text: its lines, CR LF each, without "*E"
+    };
 
     std::string_view sourceName_;
     std::vector<std::string>& errors_;
+    const HelpSink* sink_;
+    bool sinkFailed_ = false;
     std::vector<Category> categories_;
     std::map<int, int> numbers_;        // number -> line
     std::map<std::string, int> names_;  // folded name -> line
-    std::vector<CrossRefUse> crossRefs_;
+    // Folded name -> the name as first written and its line, for names
+    // used before any category had them.
+    std::map<std::string, std::pair<std::string, int>> forwardRefs_;
     int lineNumber_ = 0;
     int pageLines_ = 0;
     int pageRefs_ = 0;
     int blankLines_ = 0;
 };
 
+// Every line of the source, to compile, and their count.
+int compileLines(const HelpLines& lines, Compiler& compiler, bool& read) {
+    int number = 0;
+    read = lines([&](std::string_view text) {
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        compiler.line(text, ++number);
+    });
+    return number;
+}
+
 }  // namespace
+
+// What the check learnt: the categories and their sizes, for the index.
+struct HelpCompilation::Checked {
+    std::string sourceName;
+    std::vector<std::string> errors;
+    std::unique_ptr<Compiler> compiler;
+};
+
+HelpCompilation::HelpCompilation() = default;
+HelpCompilation::~HelpCompilation() = default;
+
+bool HelpCompilation::check(const HelpLines& lines, std::string_view sourceName,
+                            std::vector<std::string>& errors) {
+    errors.clear();
+    checked_ = std::make_unique<Checked>();
+    checked_->sourceName = sourceName;
+    checked_->compiler = std::make_unique<Compiler>(checked_->sourceName, checked_->errors);
+    bool read = false;
+    const int last = compileLines(lines, *checked_->compiler, read);
+    const bool ok = read && checked_->compiler->finish(last);
+    errors = std::move(checked_->errors);
+    if (!read) errors.push_back(std::string(sourceName) + ": cannot be read");
+    if (!ok) checked_.reset();
+    return ok;
+}
+
+bool HelpCompilation::write(const HelpLines& lines, const HelpSink& sink,
+                            std::vector<std::string>& errors) {
+    errors.clear();
+    if (!checked_ || !sink(checked_->compiler->index())) return false;
+    std::vector<std::string> again;
+    Compiler compiler(checked_->sourceName, again, &sink);
+    bool read = false;
+    const int last = compileLines(lines, compiler, read);
+    const bool same = read && compiler.finish(last) && compiler.sameAs(*checked_->compiler);
+    if (compiler.sinkFailed()) return false;
+    if (!same) {
+        errors.push_back(checked_->sourceName + ": changed while it was read; nothing written");
+        return false;
+    }
+    return true;
+}
 
 bool helpCompile(std::string_view source, std::string_view sourceName, std::string& out,
                  std::vector<std::string>& errors) {
-    errors.clear();
-    Compiler compiler(sourceName, errors);
-    int number = 0;
-    while (!source.empty()) {
-        const std::size_t end = source.find('\n');
-        std::string_view text = source.substr(0, end);
-        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        compiler.line(text, ++number);
-    }
-    return compiler.finish(number, out);
+    const HelpLines lines = [source](const std::function<void(std::string_view)>& line) {
+        for (std::string_view rest = source; !rest.empty();) {
+            const std::size_t end = rest.find('\n');
+            line(rest.substr(0, end));
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
+        return true;
+    };
+    HelpCompilation compilation;
+    if (!compilation.check(lines, sourceName, errors)) return false;
+    out.clear();
+    return compilation.write(
+        lines,
+        [&out](std::string_view bytes) {
+            out.append(bytes);
+            return true;
+        },
+        errors);
 }
 
 int helpList(std::FILE* file, std::string_view fileName, std::string& report) {

@@ -49,27 +49,64 @@ int createTemporary(int directory, const std::string& name, std::string& tempora
 
 }  // namespace
 
-bool readHelpSource(const char* path, std::string& text, struct stat& source, std::string& error) {
-    const std::string tooLarge =
+const std::string& tooLarge() {
+    static const std::string text =
         "larger than a help file can index (" + std::to_string(INT32_MAX) + " bytes)";
-    const Descriptor fd(openRegularFile(path, true, &source));
-    if (fd.get() == -2) return fail(error, path, "not a regular file");
-    if (fd.get() < 0) return fail(error, path, std::strerror(errno));
+    return text;
+}
+
+Descriptor openHelpSource(const char* path, struct stat& source, std::string& error) {
+    Descriptor fd(openRegularFile(path, true, &source));
+    if (fd.get() == -2) {
+        fail(error, path, "not a regular file");
+        return Descriptor();
+    }
+    if (fd.get() < 0) {
+        fail(error, path, std::strerror(errno));
+        return Descriptor();
+    }
     if (source.st_size > INT32_MAX) {
-        return fail(error, path, tooLarge);
+        fail(error, path, tooLarge());
+        return Descriptor();
     }
-    text.clear();
-    text.reserve(static_cast<std::size_t>(source.st_size));
-    if (!readAll(fd.get(), text, INT32_MAX)) return fail(error, path, std::strerror(errno));
-    // A file that grows while it is read is held to the same limit.
-    if (text.size() > INT32_MAX) {
-        return fail(error, path, tooLarge);
+    return fd;
+}
+
+bool readHelpLines(int fd, const std::function<void(std::string_view)>& line, std::string& error) {
+    const auto failed = [&error](const std::string& reason) {
+        error = reason;
+        return false;
+    };
+    if (::lseek(fd, 0, SEEK_SET) != 0) return failed(std::strerror(errno));
+    std::string piece(64 * 1024, '\0'), partial;
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(std::strerror(errno));
+        if (n == 0) break;
+        // A file that grows while it is read is held to the same limit.
+        total += static_cast<std::size_t>(n);
+        if (total > INT32_MAX) return failed(tooLarge());
+        std::string_view rest(piece.data(), static_cast<std::size_t>(n));
+        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
+            if (partial.empty()) {
+                line(rest.substr(0, end));
+            } else {
+                partial.append(rest.substr(0, end));
+                line(partial);
+                partial.clear();
+            }
+            rest.remove_prefix(end + 1);
+        }
+        partial.append(rest);
     }
+    if (!partial.empty()) line(partial);
     return true;
 }
 
-bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat& source,
-                     std::string& error) {
+bool writeHelpOutput(const char* path, const std::function<bool(int fd)>& fill,
+                     const struct stat& source, std::string& error) {
     std::string directoryName, name;
     splitPath(path, directoryName, name);
     if (name.empty() || name == "." || name == "..") return fail(error, path, "is a directory");
@@ -110,7 +147,7 @@ bool writeHelpOutput(const char* path, std::string_view bytes, const struct stat
     std::string temporary;
     const int fd = createTemporary(directory.get(), name, temporary);
     if (fd < 0) return fail(error, path, std::strerror(errno));
-    bool ok = writeAll(fd, bytes);
+    bool ok = fill(fd);
     int saved = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -171,6 +171,35 @@ TEST(HelpCompiler, RefusesABrokenSourceNamingTheLine) {
                              ": category 9 is missing: the form needs 2 to 14");
 }
 
+// The source is read twice, to check it and to write it; one that reads
+// differently the second time (changed meanwhile) writes nothing after the
+// index it no longer matches, and says so.
+TEST(HelpCompiler, ASourceChangedBetweenItsReadingsIsRefused) {
+    std::string source = formCategories();
+    const HelpLines lines = [&source](const std::function<void(std::string_view)>& line) {
+        for (std::size_t from = 0; from < source.size();) {
+            const std::size_t end = source.find('\n', from);
+            line(std::string_view(source).substr(from, end - from));
+            from = end + 1;
+        }
+        return true;
+    };
+    HelpCompilation compilation;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(compilation.check(lines, "t.txt", errors));
+    source.replace(source.find("Text."), 5, "Longer text.");
+    std::string out;
+    EXPECT_FALSE(compilation.write(
+        lines,
+        [&out](std::string_view bytes) {
+            out.append(bytes);
+            return true;
+        },
+        errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "t.txt: changed while it was read; nothing written");
+}
+
 TEST(HelpCompiler, ListsTheIndexAndWhatTheWindowCannotReach) {
     TempDirectory dir;
     const std::string texts = "one\r\n*P\r\ntwo\r\n*E\r\n";
