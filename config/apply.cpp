@@ -24,6 +24,11 @@ std::string typed(const Setting& s, std::string_view value, std::string& content
         return quoted + " " + problem;
     }
     const int refused = typeIntoPicture(s.picture, s.conversion, text, content);
+    // A number left blank is the file's check's to judge.
+    if (refused == 0 && s.isNumber() && !trimmedRight(content).empty()) {
+        if (std::string problem = numberProblem(s, trimmedRight(content)); !problem.empty())
+            return quoted + " " + problem;
+    }
     if (refused == 0) return {};
     if (static_cast<std::size_t>(refused) > s.width())
         return quoted + " is longer than " + std::to_string(s.width()) + " characters";

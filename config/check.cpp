@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/picture.h"
 #include "base/printable.h"
 #include "config/lines.h"
 #include "config/settings.h"
@@ -127,6 +128,17 @@ bool hasProblem(const std::vector<ConfigProblem>& found) {
 
 bool isRateBeyondList(std::string_view rate) {
     return rate == "38400" || rate == "57600" || rate == "115200";
+}
+
+std::string numberProblem(const Setting& s, std::string_view text) {
+    int value = 0;
+    bool digits = !text.empty() && text.size() <= s.width();
+    for (const char c : text) {
+        digits = digits && pictureAccepts(c, '#') > 0;
+        if (digits) value = value * 10 + (c - '0');
+    }
+    if (digits && value >= s.low && value <= s.high) return {};
+    return "is not a number " + std::to_string(s.low) + " to " + std::to_string(s.high);
 }
 
 std::string valueProblem(const Setting& s, std::string_view value) {

@@ -9,25 +9,15 @@
 #include <vector>
 
 #include "base/fdio.h"
+#include "config/descriptions.h"
 
-// Every member is a NUL-terminated 8-bit text. Storage is the member's width,
-// plus room for the line feed the reader leaves before cutting, plus the NUL.
+// One member per row of the descriptions, each a NUL-terminated 8-bit text.
+// Storage is the member's width, plus room for the line feed the reader
+// leaves before cutting, plus the NUL.
 struct HostConfig {
-    char modemInit[65 + 2];
-    char commPort[5 + 2];
-    char portAddress[3 + 2];
-    char irq[1 + 2];
-    char baudRate[6 + 2];
-    char autobaudMode[10 + 2];
-    char answerText[65 + 2];
-    char systemPassword[20 + 2];
-    char ringMethod[19 + 2];
-    char ringCount[1 + 2];
-    char callbackNumber[22 + 2];
-    char dialMode[6 + 2];
-    char programLine1[64 + 2];
-    char programLine2[64 + 2];
-    char trueRingDetect[5 + 2];
+#define QUENLOR_MEMBER(id, member, width, ...) char member[(width) + 2];
+    QUENLOR_SETTINGS(QUENLOR_MEMBER)
+#undef QUENLOR_MEMBER
 };
 
 extern HostConfig hostConfig;

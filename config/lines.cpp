@@ -1,4 +1,5 @@
-// The rows of the twelve lines: each line's reading, writing and check.
+// The lines of "qlconfig" from the settings' descriptions: each line's
+// reading, writing and check.
 #include "config/lines.h"
 
 #include <algorithm>
@@ -172,11 +173,12 @@ void checkPort(LineCheck& check, std::string_view text) {
 // Lines 6 and 7 are compared with the callback number only when line 9's
 // own check, which names its problem, passes.
 bool callbackNumberSound(const LineCheck& check) {
-    return valueProblem(setting(S::Callback), check.lineText(9)).empty();
+    return valueProblem(setting(S::Callback), check.lineText(setting(S::Callback).line)).empty();
 }
 
-bool callbackOnLine9(const LineCheck& check) {
-    return hasCallback(std::string(trimmedRight(check.lineText(9))).c_str());
+bool callbackNumberGiven(const LineCheck& check) {
+    return hasCallback(
+        std::string(trimmedRight(check.lineText(setting(S::Callback).line))).c_str());
 }
 
 // ---- line 6: the ring code, "R" alone or L, B or T and the ring count ----
@@ -222,10 +224,10 @@ void checkRing(LineCheck& check, std::string_view text) {
                   " after " + std::string(1, letter));
         return;
     }
-    if (letter == 'T' && callbackNumberSound(check) && !callbackOnLine9(check))
+    if (letter == 'T' && callbackNumberSound(check) && !callbackNumberGiven(check))
         check.add("ring code " + said(text) +
-                  ": T (Triggered Callback) needs the callback number of line 9; without one "
-                  "the editor writes R");
+                  ": T (Triggered Callback) needs the callback number of line " +
+                  std::to_string(setting(S::Callback).line) + "; without one the editor writes R");
 }
 
 // ---- line 7: the callback flag, made from the callback number ----
@@ -240,9 +242,10 @@ void checkFlag(LineCheck& check, std::string_view text) {
         return;
     }
     if (!callbackNumberSound(check)) return;
-    const bool callback = callbackOnLine9(check);
+    const bool callback = callbackNumberGiven(check);
     if ((text == "Y") != callback)
-        check.add(std::string("callback flag ") + said(text) + " disagrees with line 9, " +
+        check.add(std::string("callback flag ") + said(text) + " disagrees with line " +
+                  std::to_string(setting(S::Callback).line) + ", " +
                   (callback ? "which holds a callback number: Y" : "which holds none: N"));
 }
 
@@ -260,55 +263,95 @@ void checkDial(LineCheck& check, std::string_view text) {
     if (text != "T" && text != "P") check.add("dialing code " + said(text) + " is not T or P");
 }
 
-// clang-format off
-constexpr std::array<FileLine, 12> table = {{
-    {66, false, true,  false, bit(S::ModemInit),
-     readText<S::ModemInit>,   writeText<S::ModemInit>,   checkText<S::ModemInit>},
-    {18, true,  false, false, bit(S::Port) | bit(S::PortAddress) | bit(S::Irq) | bit(S::Rate),
-     readPort,                 writePort,                 checkPort},
-    {11, false, false, false, bit(S::Autobaud),
-     readChoice<S::Autobaud>,  writeChoice<S::Autobaud>,  checkChoice<S::Autobaud>},
-    {66, false, true,  false, bit(S::AnswerText),
-     readText<S::AnswerText>,  writeText<S::AnswerText>,  checkText<S::AnswerText>},
-    {22, false, true,  false, bit(S::Password),
-     readText<S::Password>,    writeText<S::Password>,    checkText<S::Password>},
-    {3,  false, false, false, bit(S::RingMethod) | bit(S::RingCount),
-     readRing,                 writeRing,                 checkRing},
-    {2,  false, false, true,  0,
-     nullptr,                  writeFlag,                 checkFlag},
-    {2,  true,  false, false, bit(S::Dialing),
-     readDial,                 writeDial,                 checkDial},
-    {23, false, true,  false, bit(S::Callback),
-     readText<S::Callback>,    writeText<S::Callback>,    checkText<S::Callback>},
-    {65, false, true,  false, bit(S::Program),
-     readText<S::Program>,     writeText<S::Program>,     checkText<S::Program>},
-    {65, false, true,  false, bit(S::Program2),
-     readText<S::Program2>,    writeText<S::Program2>,    checkText<S::Program2>},
-    {4,  false, false, false, bit(S::TrueRing),
-     readChoice<S::TrueRing>,  writeChoice<S::TrueRing>,  checkChoice<S::TrueRing>},
-}};
-// clang-format on
+// ---- a number within its range ----
+
+template <S id>
+void readNumber(HostConfig& config, char* line) {
+    copyText(id, config, cutAtBlank(cutAtNewline(line)));
+}
+
+template <S id>
+std::string writeNumber(HostConfig& config) {
+    return trimRight(setting(id).member(config));
+}
+
+template <S id>
+void checkNumber(LineCheck& check, std::string_view text) {
+    const Setting& s = setting(id);
+    if (const std::string problem = numberProblem(s, text); !problem.empty())
+        check.add(std::string(s.name) + " " + said(text) + " " + problem);
+}
+
+// The row of the line a setting's description gives it.
+template <S id>
+FileLine rowOf() {
+    const Setting& s = setting(id);
+    switch (s.format) {
+        case LineFormat::Text:
+            return {s.limit, false, true, false, 0, readText<id>, writeText<id>, checkText<id>};
+        case LineFormat::Choice:
+            return {s.limit, false,          false,           false,
+                    0,       readChoice<id>, writeChoice<id>, checkChoice<id>};
+        case LineFormat::Number:
+            return {s.limit, false,          false,           false,
+                    0,       readNumber<id>, writeNumber<id>, checkNumber<id>};
+        case LineFormat::Port:
+            return {s.limit, true, false, false, 0, readPort, writePort, checkPort};
+        case LineFormat::Ring:
+            return {s.limit, false, false, false, 0, readRing, writeRing, checkRing};
+        case LineFormat::Dial:
+            return {s.limit, true, false, false, 0, readDial, writeDial, checkDial};
+    }
+    return {};
+}
+
+// Line n at index n - 1: the row of its first setting, holding every
+// setting of that line, and the flag lines that follow from a setting.
+std::vector<FileLine> makeLines() {
+    const FileLine rows[] = {
+#define QUENLOR_LINE(id, ...) rowOf<S::id>(),
+        QUENLOR_SETTINGS(QUENLOR_LINE)
+#undef QUENLOR_LINE
+    };
+    std::vector<FileLine> lines;
+    const auto lineAt = [&lines](int number) -> FileLine& {
+        if (lines.size() < static_cast<std::size_t>(number))
+            lines.resize(static_cast<std::size_t>(number));
+        return lines[static_cast<std::size_t>(number - 1)];
+    };
+    for (const Setting& s : settings()) {
+        FileLine& line = lineAt(s.line);
+        if (line.write == nullptr) line = rows[static_cast<std::size_t>(s.id)];
+        line.holds |= bit(s.id);
+        if (s.flagLine != 0)
+            lineAt(s.flagLine) = {2, false, false, true, 0, nullptr, writeFlag, checkFlag};
+    }
+    return lines;
+}
+
+const std::vector<FileLine>& table() {
+    static const std::vector<FileLine> lines = makeLines();
+    return lines;
+}
 
 }  // namespace
 
 std::span<const FileLine> fileLines() {
-    return table;
+    return table();
 }
 
 int lineOfSetting(const Setting& s) {
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if ((table[i].holds & bit(s.id)) != 0) return static_cast<int>(i) + 1;
-    return 0;
+    return s.line;
 }
 
 bool lineIsDerived(int number) {
-    return number >= 1 && number <= static_cast<int>(table.size()) &&
-           table[static_cast<std::size_t>(number - 1)].derived;
+    return number >= 1 && number <= static_cast<int>(table().size()) &&
+           table()[static_cast<std::size_t>(number - 1)].derived;
 }
 
 std::string fileText(HostConfig& config) {
     std::string text;
-    for (const FileLine& line : table) text += line.write(config) + "\r\n";
+    for (const FileLine& line : table()) text += line.write(config) + "\r\n";
     return text;
 }
 

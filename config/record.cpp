@@ -22,22 +22,11 @@ static_assert(isPasswordWord(QUENLOR_DEFAULT_PASSWORD),
               "QUENLOR_DEFAULT_PASSWORD must be a word of 1 to 20 characters without blanks");
 
 // Trailing blanks are part of the values: the form shows them as they stand.
+// The modem string's is set only when no file is read.
 constexpr HostConfig defaults = {
-    .modemInit = "",  // set only when no file is read
-    .commPort = "COM1:",
-    .portAddress = "",
-    .irq = "",
-    .baudRate = "1200  ",
-    .autobaudMode = "Autobaud ",
-    .answerText = " * * * Quenlor 6.0 At Your Service * * *",
-    .systemPassword = QUENLOR_DEFAULT_PASSWORD,
-    .ringMethod = "Regular",
-    .ringCount = "0",
-    .callbackNumber = "",
-    .dialMode = "Tone  ",
-    .programLine1 = "",
-    .programLine2 = "",
-    .trueRingDetect = "No  ",
+#define QUENLOR_DEFAULT(id, member, width, value, ...) .member = value,
+    QUENLOR_SETTINGS(QUENLOR_DEFAULT)
+#undef QUENLOR_DEFAULT
 };
 
 constexpr const char* defaultModemInit = "ATM0Q0E0V1H0S2=255S10=30S0=0";

@@ -13,8 +13,11 @@ constexpr std::array<char, N + 1> repeated(char c) {
     for (std::size_t i = 0; i < N; ++i) text[i] = c;
     return text;
 }
-constexpr auto any64 = repeated<64>('*');
-constexpr auto any65 = repeated<65>('*');
+template <std::size_t N>
+constexpr auto anyText = repeated<N>('*');
+// A picture of N positions that each take printable ASCII.
+template <std::size_t N>
+constexpr const char* any = anyText<N>.data();
 
 template <auto M>
 char* memberOf(HostConfig& config) {
@@ -23,43 +26,17 @@ char* memberOf(HostConfig& config) {
 template <auto M>
 constexpr std::size_t storageOf = sizeof(std::declval<HostConfig&>().*M);
 
-using S = SettingId;
 using H = HostConfig;
 
-// clang-format off
 constexpr std::array table = {
-    Setting{S::ModemInit,   "modem-init",   memberOf<&H::modemInit>,      storageOf<&H::modemInit>,
-            any65.data(),             'U', nullptr,            false, true},
-    Setting{S::Port,        "port",         memberOf<&H::commPort>,       storageOf<&H::commPort>,
-            "UUU**",                  0,   &portChoices,       false, false},
-    Setting{S::PortAddress, "port-address", memberOf<&H::portAddress>,    storageOf<&H::portAddress>,
-            "***",                    'U', nullptr,            false, false},
-    Setting{S::Irq,         "irq",          memberOf<&H::irq>,            storageOf<&H::irq>,
-            "#",                      0,   nullptr,            false, false},
-    Setting{S::Rate,        "rate",         memberOf<&H::baudRate>,       storageOf<&H::baudRate>,
-            "******",                 0,   &rateChoices,       false, false},
-    Setting{S::Autobaud,    "autobaud",     memberOf<&H::autobaudMode>,   storageOf<&H::autobaudMode>,
-            "**********",             0,   &autobaudChoices,   false, false},
-    Setting{S::AnswerText,  "answer-text",  memberOf<&H::answerText>,     storageOf<&H::answerText>,
-            any65.data(),             0,   nullptr,            false, false},
-    Setting{S::Password,    "password",     memberOf<&H::systemPassword>, storageOf<&H::systemPassword>,
-            "********************",   'U', nullptr,            true,  true},
-    Setting{S::RingMethod,  "ring-method",  memberOf<&H::ringMethod>,     storageOf<&H::ringMethod>,
-            "*******************",    0,   &ringMethodChoices, false, false},
-    Setting{S::RingCount,   "ring-count",   memberOf<&H::ringCount>,      storageOf<&H::ringCount>,
-            "#",                      0,   nullptr,            false, false},
-    Setting{S::Callback,    "callback",     memberOf<&H::callbackNumber>, storageOf<&H::callbackNumber>,
-            "**********************", 'U', nullptr,            false, false},
-    Setting{S::Dialing,     "dialing",      memberOf<&H::dialMode>,       storageOf<&H::dialMode>,
-            "******",                 0,   &dialChoices,       false, false},
-    Setting{S::Program,     "program",      memberOf<&H::programLine1>,   storageOf<&H::programLine1>,
-            any64.data(),             'U', nullptr,            false, false},
-    Setting{S::Program2,    "program-2",    memberOf<&H::programLine2>,   storageOf<&H::programLine2>,
-            any64.data(),             'U', nullptr,            false, false},
-    Setting{S::TrueRing,    "true-ring",    memberOf<&H::trueRingDetect>, storageOf<&H::trueRingDetect>,
-            "*****",                  0,   &yesNoChoices,      false, false},
+#define QUENLOR_ROW(id_, member_, width_, default_, ...) \
+    Setting{.id = SettingId::id_,                        \
+            .member = memberOf<&H::member_>,             \
+            .storage = storageOf<&H::member_>,           \
+            __VA_ARGS__},
+    QUENLOR_SETTINGS(QUENLOR_ROW)
+#undef QUENLOR_ROW
 };
-// clang-format on
 
 constexpr bool tableIsSound() {
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -67,11 +44,28 @@ constexpr bool tableIsSound() {
         if (static_cast<std::size_t>(s.id) != i) return false;
         const std::size_t width = std::char_traits<char>::length(s.picture);
         // The reader leaves a line feed in the member before cutting it.
-        if (width == 0 || width + 2 > s.storage) return false;
+        if (width == 0 || width + 2 != s.storage) return false;
+        // A number's field takes digits, enough for its range.
+        if (s.isNumber()) {
+            int most = 1;
+            for (std::size_t k = 0; k < width; ++k) {
+                if (s.picture[k] != '#') return false;
+                most *= 10;
+            }
+            if (s.low < 0 || s.low > s.high || s.high >= most) return false;
+        }
+        // The first setting of a line says how much of it the reader takes.
+        const bool first = i == 0 || table[i - 1].line != s.line;
+        if (s.line < 1 || (first && s.limit == 0)) return false;
+        if ((s.label == nullptr) !=
+            (s.place == FormPlace::Continues || s.place == FormPlace::Dialog))
+            return false;
     }
     return true;
 }
-static_assert(tableIsSound(), "settings out of order, or a member too small for its picture");
+static_assert(tableIsSound(),
+              "settings out of order, a picture other than its width, a number's range beyond "
+              "its digits, a line without its reader's limit or a field without its label");
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

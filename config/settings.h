@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,39 +12,59 @@
 #include "config/config.h"
 
 enum class SettingId {
-    ModemInit,
-    Port,
-    PortAddress,
-    Irq,
-    Rate,
-    Autobaud,
-    AnswerText,
-    Password,
-    RingMethod,
-    RingCount,
-    Callback,
-    Dialing,
-    Program,
-    Program2,
-    TrueRing,
+#define QUENLOR_ID(id, ...) id,
+    QUENLOR_SETTINGS(QUENLOR_ID)
+#undef QUENLOR_ID
 };
 
+// How the setting's line of "qlconfig" is read, written and checked.
+enum class LineFormat {
+    Text,    // free text as it stands, trailing blanks trimmed
+    Choice,  // one of the choices, as it stands
+    Number,  // digits within the range
+    Port,    // the port line: "COMn:", for COM3 and COM4 ",aaa,i", then the rate
+    Ring,    // the ring code: R alone, or L, B or T and the ring count
+    Dial,    // the dial letter, T or P
+};
+
+// Where the setting's field stands on the form, in the order of the rows.
+enum class FormPlace {
+    Inline,     // on its label's row, right after the label
+    Below,      // its label on a row of its own, the field at the start of the next
+    Continues,  // at the start of the row after the field above, without a label
+    Dialog,     // not on the form: in the dialog of the port's check
+};
+
+// One row of the descriptions (config/descriptions.h).
 struct Setting {
     SettingId id;
-    const char* name;  // on the command line
     char* (*member)(HostConfig&);
     std::size_t storage;  // the member's bytes
+    const char* name;     // on the command line
     // Input pictures of one character per position, so that the width is
     // the picture's length.
     const char* picture;
-    char conversion;            // 'U' turns typed letters to upper case, 0 as typed
-    const ChoiceList* choices;  // the pick-list's values, or null
-    bool secret;                // never shown unless asked for
+    char conversion = 0;                  // 'U' turns typed letters to upper case, 0 as typed
+    const ChoiceList* choices = nullptr;  // the pick-list's values, or null
+    int low = 0, high = 0;                // a number's range; high 0 for other settings
+    bool secret = false;                  // never shown unless asked for
     // The host cuts the value at its first blank, so a blank inside loses
     // the rest.
-    bool cutAtBlank;
+    bool cutAtBlank = false;
+    int line;  // in "qlconfig"
+    // Characters the host's reader takes of the line, its line feed
+    // included; given by the line's first setting.
+    std::size_t limit = 0;
+    // A line the writer makes from this setting alone and the reader skips
+    // (the callback flag); 0 for none.
+    int flagLine = 0;
+    LineFormat format;
+    std::int16_t help;            // the help category of its field
+    const char* label = nullptr;  // before its field on the form
+    FormPlace place;
 
     std::size_t width() const;
+    constexpr bool isNumber() const { return high > 0; }
     const char* value(const HostConfig& config) const {
         return member(const_cast<HostConfig&>(config));
     }
@@ -104,6 +125,10 @@ bool hasProblem(const std::vector<ConfigProblem>& found);
 constexpr std::size_t checkedTextLimit = 64 * 1024;
 // Rates the host's port opens at that the pick-list does not offer.
 bool isRateBeyondList(std::string_view rate);
+
+// What is wrong with a number's text: "is not a number 1 to 255"; empty when
+// it is one within the range.
+std::string numberProblem(const Setting& s, std::string_view text);
 
 // What is wrong with a value for a setting that has no choice list, as the
 // host would read it back (a blank it cuts at, a byte it cannot take, too

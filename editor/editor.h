@@ -31,7 +31,7 @@ void onSaveKey();
 // window that cannot open ends the program through toolkitExit(1).
 void openFormWindow();
 
-// Prints the labels and the COM port summary and defines the thirteen fields
+// Prints the labels and the COM port summary and defines the fields
 // on the active window's newest form (begun by the caller).
 void defineConfigForm();
 
@@ -52,13 +52,9 @@ struct FieldPlace {
 // open below it.
 FieldPlace fieldOnScreen(SettingId id);
 
-// Before hooks of the six enumerated fields, each opening its pick-list.
-void pickPort();
-void pickRate();
-void pickAutobaud();
-void pickRingMethod();
-void pickDialMode();
-void pickTrueRing();
+// The before hook of the setting's field that opens its pick-list; null for
+// a setting without one.
+HookFunction pickListOf(SettingId id);
 // After hook of those fields: ends the Tab binding.
 void pickListLeave();
 // Bound to Tab while a pick-list is up; the binding passes Esc on.

@@ -29,18 +29,19 @@ namespace {
 // For a qlconfig whose port the host does not know: the line, the value and
 // a repair that the command line accepts.
 std::string unknownPortMessage() {
+    const int portLine = setting(SettingId::Port).line;
+    const std::string where = "qlconfig line " + std::to_string(portLine) + ": ";
     std::string text;
     if (readConfigText(text).status == ReadStatus::Read &&
-        std::count(text.begin(), text.end(), '\n') < 2) {
-        return "qlconfig line 2: missing, so the file names no port; start a new"
-               " configuration with: " +
+        std::count(text.begin(), text.end(), '\n') < portLine) {
+        return where + "missing, so the file names no port; start a new configuration with: " +
                commandForHere() + " N";
     }
     std::string repair = commandForHere() + " --set port=COM1";
-    // The command line rewrites the whole line 2: a rate it holds must be
-    // valid too.
+    // The command line rewrites the port's whole line: a rate it holds must
+    // be valid too.
     if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0) repair += " rate=1200";
-    return "qlconfig line 2: the port " + said(hostConfig.commPort) +
+    return where + "the port " + said(hostConfig.commPort) +
            " is not COM1 to COM4; set one with: " + repair;
 }
 

@@ -1,8 +1,9 @@
 // The configuration form: its window, the labels, the COM port summary and
-// the thirteen fields, each editing its HostConfig member in place; the
-// pick-lists open below the fields where this table places them.
+// a field for each setting, editing its HostConfig member in place, placed
+// by the settings' descriptions; the pick-lists open below the fields.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "config/config.h"
 #include "config/settings.h"
@@ -20,6 +21,8 @@ constexpr int formLeft = 3;
 constexpr int formBottom = 22;
 constexpr int formRight = 75;
 
+constexpr int labelColumn = 3;
+
 struct FormField {
     int labelRow;       // -1 where the field continues the one above
     const char* label;  // printed before its field
@@ -30,29 +33,39 @@ struct FormField {
     HookFunction pick;  // opens the field's pick-list
 };
 
-// In the order Enter and Tab go through them.
-const FormField formFields[] = {
-    {1, "Modem Initialization String:", SettingId::ModemInit, 2, 3, nullptr, 3, nullptr},
-    {3, "Comm port to be used: ", SettingId::Port, 3, 25, checkExtendedPort, 4, pickPort},
-    {4, "Initial rate (BPS) at which comm port opened: ", SettingId::Rate, 4, 49, nullptr, 5,
-     pickRate},
-    {5, "Autobauding enabled or comm port locked: ", SettingId::Autobaud, 5, 44, nullptr, 6,
-     pickAutobaud},
-    {6, "Text string Quenlor sends to caller when answering call:", SettingId::AnswerText, 7, 3,
-     nullptr, 7, nullptr},
-    {8, "System Password: ", SettingId::Password, 8, 20, nullptr, 8, nullptr},
-    {9, "Ring/Answer method employed: ", SettingId::RingMethod, 9, 32, nullptr, 9, pickRingMethod},
-    {10, "Number of rings (if Long Ring or Ring Back): ", SettingId::RingCount, 10, 48, nullptr, 10,
-     nullptr},
-    {11, "Callback number under callback security (None = Not implemented):", SettingId::Callback,
-     12, 3, nullptr, 11, nullptr},
-    {13, "Touchtone or pulse dialing system: ", SettingId::Dialing, 13, 38, nullptr, 12,
-     pickDialMode},
-    {14, "Program name of executable to be run (None = Quenlor exits to DOS)", SettingId::Program,
-     15, 3, nullptr, 13, nullptr},
-    {-1, nullptr, SettingId::Program2, 16, 3, nullptr, 13, nullptr},
-    {17, "Answer on true ring detect: ", SettingId::TrueRing, 17, 31, nullptr, 14, pickTrueRing},
-};
+// In the order Enter and Tab go through them, a row each from the first:
+// the settings' descriptions say which field has its label above it.
+std::vector<FormField> makeFields() {
+    std::vector<FormField> fields;
+    int row = 1;
+    for (const Setting& s : settings()) {
+        FormField f{-1, s.label, s.id, row, labelColumn, nullptr, s.help, pickListOf(s.id)};
+        // The port's check opens the dialog of the settings it holds.
+        if (s.id == SettingId::Port) f.check = checkExtendedPort;
+        switch (s.place) {
+            case FormPlace::Dialog:
+                continue;
+            case FormPlace::Below:
+                f.labelRow = row++;
+                f.row = row;
+                break;
+            case FormPlace::Inline:
+                f.labelRow = row;
+                f.column = labelColumn + static_cast<int>(std::strlen(s.label));
+                break;
+            case FormPlace::Continues:
+                break;
+        }
+        ++row;
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+const std::vector<FormField>& formFields() {
+    static const std::vector<FormField> fields = makeFields();
+    return fields;
+}
 
 }  // namespace
 
@@ -67,7 +80,7 @@ void defineSettingField(int row, int column, SettingId id, FieldCheck check, std
 }
 
 FieldPlace fieldOnScreen(SettingId id) {
-    for (const FormField& f : formFields)
+    for (const FormField& f : formFields())
         if (f.id == id) return {formTop + 1 + f.row, formLeft + 1 + f.column};
     return {formTop + 1, formLeft + 1};  // every setting with a pick-list has a field
 }
@@ -99,14 +112,15 @@ void printPortSummary(const char* port) {
 }
 
 void defineConfigForm() {
-    const FormField* labelled = formFields;  // the second program line has the first's
-    for (const FormField& f : formFields) {
+    const FormField* labelled = formFields().data();  // the second program line has the first's
+    for (const FormField& f : formFields()) {
         if (f.label != nullptr) {
-            windowPrint(f.labelRow, 3, palette::formText, f.label);
+            windowPrint(f.labelRow, labelColumn, palette::formText, f.label);
             labelled = &f;
         }
         if (f.id == SettingId::Port) printPortSummary(hostConfig.commPort);
         defineSettingField(f.row, f.column, f.id, f.check, f.help, f.pick);
-        formSetFieldLabel(labelled->labelRow, 3, static_cast<int>(std::strlen(labelled->label)));
+        formSetFieldLabel(labelled->labelRow, labelColumn,
+                          static_cast<int>(std::strlen(labelled->label)));
     }
 }

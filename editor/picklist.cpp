@@ -141,23 +141,23 @@ void runPickList(const PickList& p) {
 
 }  // namespace
 
-void pickPort() {
-    runPickList(portList);
-}
-void pickRate() {
-    runPickList(rateList);
-}
-void pickAutobaud() {
-    runPickList(autobaudList);
-}
-void pickRingMethod() {
-    runPickList(ringMethodList);
-}
-void pickDialMode() {
-    runPickList(dialList);
-}
-void pickTrueRing() {
-    runPickList(yesNoList);
+HookFunction pickListOf(SettingId id) {
+    switch (id) {
+        case S::Port:
+            return [] { runPickList(portList); };
+        case S::Rate:
+            return [] { runPickList(rateList); };
+        case S::Autobaud:
+            return [] { runPickList(autobaudList); };
+        case S::RingMethod:
+            return [] { runPickList(ringMethodList); };
+        case S::Dialing:
+            return [] { runPickList(dialList); };
+        case S::TrueRing:
+            return [] { runPickList(yesNoList); };
+        default:
+            return nullptr;
+    }
 }
 
 void pickListLeave() {

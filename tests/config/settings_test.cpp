@@ -367,3 +367,42 @@ TEST(Apply, TypesValuesOrRefusesThemTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines come from the settings' descriptions: each setting on its line,
+// every line made by the writer, the callback's flag derived.
+TEST(Descriptions, GiveEveryLineItsSettings) {
+    const std::span<const FileLine> lines = fileLines();
+    for (const Setting& s : settings()) {
+        SCOPED_TRACE(s.name);
+        ASSERT_GE(s.line, 1);
+        ASSERT_LE(s.line, static_cast<int>(lines.size()));
+        EXPECT_NE(
+            lines[static_cast<std::size_t>(s.line - 1)].holds & (1u << static_cast<int>(s.id)), 0u);
+        if (s.flagLine != 0) {
+            EXPECT_TRUE(lineIsDerived(s.flagLine));
+        }
+    }
+    for (const FileLine& line : lines) {
+        EXPECT_NE(line.write, nullptr);
+        EXPECT_EQ(line.read == nullptr, line.derived);
+        EXPECT_EQ(line.holds == 0, line.derived);
+    }
+}
+
+TEST(Descriptions, ANumberIsItsDigitsWithinItsRange) {
+    Setting number = setting(SettingId::RingCount);
+    number.picture = "###";
+    number.low = 1;
+    number.high = 255;
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true},    {"255", true}, {"30", true},  {"0", false},
+        {"256", false}, {"", false},   {"1a", false}, {"1000", false},
+    };
+    for (const auto& [text, taken] : cases)
+        EXPECT_EQ(numberProblem(number, text).empty(), taken) << text;
+    EXPECT_EQ(numberProblem(number, "0"), "is not a number 1 to 255");
+}
+
+}  // namespace

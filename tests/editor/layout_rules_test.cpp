@@ -30,11 +30,12 @@ TEST_F(LayoutRules, EveryFieldIsASettingsRule) {
         EXPECT_EQ(f->before != nullptr, rule->choices != nullptr) << "a pick-list without choices";
         EXPECT_EQ(std::strlen(f->dest), rule->width());
     }
-    // The dialog holds the port's address and IRQ.
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"modem-init", "port", "rate", "autobaud", "answer-text",
-                                        "password", "ring-method", "ring-count", "callback",
-                                        "dialing", "program", "program-2", "true-ring"}));
+    // Every setting in its order, but the port's address and IRQ, which the
+    // port's dialog holds.
+    std::vector<std::string> all;
+    for (const Setting& s : settings())
+        if (s.id != SettingId::PortAddress && s.id != SettingId::Irq) all.emplace_back(s.name);
+    EXPECT_EQ(names, all);
     formCloseAllWindows();
 }
 
