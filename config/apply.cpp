@@ -6,6 +6,7 @@
 
 #include "base/picture.h"
 #include "base/printable.h"
+#include "config/lines.h"
 
 namespace {
 
@@ -40,6 +41,29 @@ bool isPortPart(const Setting& s) {
     return s.id == SettingId::PortAddress || s.id == SettingId::Irq;
 }
 
+// Why an assigned value does not read back from the file as it was given,
+// with what would make it hold.
+std::string droppedText(const Setting& s, const HostConfig& given, const HostConfig& back,
+                        ChangeFrom from) {
+    if (s.choices == nullptr) {
+        if (std::string problem = valueProblem(s, shownValue(s, given)); !problem.empty())
+            return std::string(s.name) + " " + problem;
+    }
+    switch (s.id) {
+        case SettingId::RingCount:
+            return "ring-count applies to Long Ring and Ring Back; the ring method is " +
+                   shownValue(setting(SettingId::RingMethod), back);
+        case SettingId::RingMethod:
+            return std::string("Triggered Callback needs a callback number: ") +
+                   (from == ChangeFrom::CommandLine ? "give callback= in the same call"
+                                                    : "type one in the callback field");
+        default:
+            break;
+    }
+    if (s.secret) return std::string(s.name) + " would not read back as it was given";
+    return std::string(s.name) + " would read back as " + said(shownValue(s, back));
+}
+
 }  // namespace
 
 bool fileHolds(const Setting& s, const HostConfig& config) {
@@ -54,7 +78,8 @@ std::vector<Assignment> assignmentsBetween(const HostConfig& from, const HostCon
     return changes;
 }
 
-Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>& assignments) {
+Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>& assignments,
+                         ChangeFrom from) {
     Applied result{record, {}};
     std::vector<Refusal>& refusals = result.refusals;
     bool portRefused = false;
@@ -87,11 +112,26 @@ Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>
                                                    " applies only to COM3 and COM4 (port is " +
                                                    port + ")"});
     }
+    // What the file would not give back as it was given: a count after R, a
+    // triggered callback without a number, a value cut at a blank.
+    if (refusals.empty()) {
+        HostConfig back = defaultHostConfig();
+        parseConfigText(configFileText(result.record), back);
+        for (const Setting& s : settings()) padToWidth(s, back);
+        for (const Assignment& a : assignments) {
+            const Setting& s = *a.setting;
+            if (!fileHolds(s, result.record) || shownValue(s, result.record) == shownValue(s, back))
+                continue;
+            refusals.push_back({&s, droppedText(s, result.record, back, from)});
+        }
+    }
     // Never a file the host would misread, whether an assignment or the
     // record brought it.
     if (refusals.empty()) {
         for (ConfigProblem& p : checkConfigText(configFileText(result.record)))
             if (!p.note) refusals.push_back({nullptr, std::move(p.text), p.line});
     }
+    for (Refusal& r : refusals)
+        if (r.setting != nullptr) r.line = lineOfSetting(*r.setting);
     return result;
 }

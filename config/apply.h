@@ -19,10 +19,15 @@ struct Refusal {
     // The assignment refused, or null for the file the record would make.
     const Setting* setting = nullptr;
     // For an assignment the whole message, naming the setting; for the file
-    // the check's problem, at line (0 for the file as a whole).
+    // the check's problem.
     std::string text;
+    // The file's line the refusal is about: the assigned setting's, or the
+    // problem's (0 for the file as a whole).
     int line = 0;
 };
+
+// Who asked: a refusal's advice names what each can do.
+enum class ChangeFrom { CommandLine, Form };
 
 struct Applied {
     // The record with the assignments in it, as their fields would hold
@@ -34,10 +39,14 @@ struct Applied {
 
 // The record with the assignments typed in as the form types them, and what
 // keeps it from being written: a value its field or the host refuses, a
-// value the file cannot hold beside the others, or a file the host would
-// misread. All or nothing: refused, no assignment is meant to be written.
+// value the file cannot hold beside the others (no value is dropped in
+// silence: each must read back, as --get reads it, as it was given, or the
+// refusal says what would make it hold, "ring-count applies to Long Ring and
+// Ring Back; the ring method is Regular"), or a file the host would misread.
+// All or nothing: refused, no assignment is meant to be written.
 // Pure: no file is read or written.
-Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>& assignments);
+Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>& assignments,
+                         ChangeFrom from = ChangeFrom::CommandLine);
 
 // Whether the file made of the record holds the setting: the address and
 // IRQ only with a port that carries them.

@@ -13,6 +13,7 @@
 #include "base/fdio.h"
 #include "base/path.h"
 #include "base/printable.h"
+#include "config/lines.h"
 #include "editor/cli_shared.h"
 #include "toolkit/cp437.h"
 
@@ -143,14 +144,17 @@ std::string shown(const Setting& s, const HostConfig& config, bool reveal) {
     return glyphs(shownValue(s, config));
 }
 
-std::string changeLines(const std::vector<SettingChange>& changes, bool reveal) {
+std::string changeLines(const std::vector<SettingChange>& changes, bool reveal,
+                        const std::string& file) {
     std::string text;
     for (const SettingChange& c : changes) {
         const auto value = [](const std::string& v) { return v.empty() ? "\"\"" : glyphs(v); };
-        text += std::string(c.setting->name) + ": " +
-                (reveal && c.setting->secret ? value(c.before) + " -> " + value(c.after)
-                                             : changeText(c, glyphs)) +
-                "\n";
+        text +=
+            (file.empty() ? "" : file + ":" + std::to_string(lineOfSetting(*c.setting)) + ": ") +
+            std::string(c.setting->name) + ": " +
+            (reveal && c.setting->secret ? value(c.before) + " -> " + value(c.after)
+                                         : changeText(c, glyphs)) +
+            "\n";
     }
     return text;
 }

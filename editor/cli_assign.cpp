@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/printable.h"
+#include "config/lines.h"
 #include "editor/cli.h"
 #include "editor/cli_shared.h"
 
@@ -65,7 +66,13 @@ int takeAssignments(Output& o, const Command& c, std::vector<Assignment>& assign
         const Setting* s = findSetting(name);
         if (s == nullptr) return o.usage(unknownSettingMessage(name));
         for (const Assignment& a : assignments)
-            if (a.setting == s) return o.usage(std::string(name) + " is given twice; give it once");
+            if (a.setting == s) {
+                o.err += problemLine({lineOfSetting(*s),
+                                      std::string(name) + " is given twice; give it once"},
+                                     shownFile()) +
+                         "\n";
+                return 2;
+            }
         assignments.push_back({s, std::string(operand.substr(equals + 1))});
     }
     return -1;

@@ -13,23 +13,13 @@
 #include "base/path.h"
 #include "base/printable.h"
 #include "config/lines.h"
+#include "config/rule.h"
 #include "editor/cli.h"
 #include "editor/cli_shared.h"
 
 namespace cli {
 
 namespace {
-
-// Line n of a text with its line end, as the host reads it; empty past the end.
-std::string_view rawLine(std::string_view text, int n) {
-    std::size_t start = 0;
-    for (int line = 1; line < n && start < text.size(); ++line) {
-        const std::size_t end = text.find('\n', start);
-        start = end == std::string_view::npos ? text.size() : end + 1;
-    }
-    const std::size_t end = text.find('\n', start);
-    return text.substr(start, end == std::string_view::npos ? end : end + 1 - start);
-}
 
 // Where the writer kept the replaced file: beside qlconfig, or beside its
 // link target, which the messages name in full.
@@ -92,62 +82,45 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     if (loaded == ReadStatus::Failed) return 1;
     const HostConfig before = hostConfig;
 
-    std::vector<std::string> refusals;
+    const std::string file = shownFile();
+    std::vector<SettingId> given;
+    for (const Assignment& a : assignments) given.push_back(a.setting->id);
     // A problem of the old file stands unless an assignment rewrites its line:
     // filling in what a damaged file lacks would write guesses as settings.
-    // A derived line (the callback flag) is made again by every write, and
-    // bytes the host reads as the writer would write them are mended by it.
+    std::vector<ConfigProblem> refusals;
     if (loaded == ReadStatus::Read) {
-        for (const ConfigProblem& p : checkConfigText(oldText)) {
-            if (p.note) continue;
-            bool rewritten = lineIsDerived(p.line) || p.mendedByWriting;
-            for (const Assignment& a : assignments)
-                rewritten = rewritten || lineOfSetting(*a.setting) == p.line;
-            // The line count, and lines past the last, no setting holds.
-            const bool settingLine = p.line >= 1 && p.line <= static_cast<int>(fileLines().size());
-            if (!rewritten)
-                refusals.push_back(
-                    problemLine(p, shownFile()) +
-                    (settingLine ? "; mend it first (--set of that setting, or the editor)"
-                                 : "; mend it first in the editor: " + commandForHere() + " R"));
-        }
+        refusals = standingProblems(oldText, given, ChangeFrom::CommandLine);
+        for (ConfigProblem& p : refusals)
+            if (p.line < 1 || p.line > static_cast<int>(fileLines().size()))
+                p.text += ": " + commandForHere() + " R";
     }
     // The file's own damage, told above, is not told again as the new file's.
     const bool damaged = !refusals.empty();
     const Applied applied = applyAssignments(before, assignments);
-    for (const Refusal& r : applied.refusals) {
-        if (r.setting != nullptr)
-            refusals.push_back(r.text);
-        else if (!damaged)
-            refusals.push_back("refused, " + shownFile() + " would not be sound: " +
-                               problemLine({r.line, r.text}, shownFile()));
-    }
-    const HostConfig& after = applied.record;
-    const std::string text = configFileText(after);
+    for (const Refusal& r : applied.refusals)
+        if (r.setting != nullptr || !damaged) refusals.push_back({r.line, r.text});
     if (!refusals.empty()) {
-        for (const std::string& r : refusals) o.fail(1, r + " (nothing changed)");
+        for (const ConfigProblem& r : refusals)
+            o.err += problemLine(r, file) + " (nothing changed)\n";
         return 1;
     }
 
-    // Unchanged when the settings give the same lines, or the file holds the
-    // new ones already.
-    // An assigned setting's line is written whole, its line end included, as
-    // the refusal of a damaged line tells the operator to do.
-    bool lineRewritten = false;
-    for (const Assignment& a : assignments)
-        lineRewritten = lineRewritten || rawLine(oldText, lineOfSetting(*a.setting)) !=
-                                             rawLine(text, lineOfSetting(*a.setting));
-    const bool changed = loaded == ReadStatus::Missing ||
-                         (text != oldText && (lineRewritten || text != configFileText(before)));
+    // Every write gives the writer's bytes, as the editor's save does: the
+    // file is unchanged only when it holds them already.
+    const HostConfig& after = applied.record;
+    const std::string text = configFileText(after);
+    const bool changed = loaded == ReadStatus::Missing || text != oldText;
     // The changes as --show will see them in the new file: the file holds no
-    // address and IRQ for COM1 and COM2 and no count after R, and the writer
-    // answers a triggered callback without a number as Regular.
-    resetHostConfig();
-    HostConfig readBack = hostConfig;
+    // address and IRQ for COM1 and COM2, and the writer answers a triggered
+    // callback without a number as Regular.
+    HostConfig readBack = defaultHostConfig();
     parseConfigText(text, readBack);
     padAll(readBack);
     const std::vector<SettingChange> changes =
         changed ? settingChanges(before, readBack) : std::vector<SettingChange>{};
+    const std::vector<ConfigProblem> mends = changed && loaded == ReadStatus::Read
+                                                 ? writeMends(oldText, text)
+                                                 : std::vector<ConfigProblem>{};
     if (dryRun) {
         if (const std::string problem = realRunProblem(changed); !problem.empty())
             return o.fail(1, problem + " (found by --dry-run, which writes nothing)");
@@ -165,15 +138,21 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
         if (loaded == ReadStatus::Missing) o.out += ", \"created\": true";
         if (changed && !dryRun && loaded == ReadStatus::Read)
             o.out += ", \"backup\": " + jsonString(backupShown());
-        o.out += ", \"changes\": " + changesJson(changes, c.reveal) + "}\n";
+        o.out += ", \"changes\": " + changesJson(changes, c.reveal);
+        if (!mends.empty()) {
+            std::string list;
+            for (const ConfigProblem& m : mends)
+                list += (list.empty() ? "" : ", ") + jsonString(problemLine(m, file));
+            o.out += ", \"mended\": [" + list + "]";
+        }
+        o.out += "}\n";
     } else if (!changed) {
-        o.out += "unchanged\n";
+        o.out += file + ": unchanged\n";
     } else {
-        const std::string done = dryRun ? " would be " : " ";
-        o.out += !changes.empty() ? changeLines(changes, c.reveal)
-                 : loaded == ReadStatus::Missing
-                     ? shownFile() + done + "created with the built-in defaults\n"
-                     : shownFile() + done + "rewritten\n";
+        if (loaded == ReadStatus::Missing)
+            o.out += file + (dryRun ? ": would be" : ":") + " created from the built-in defaults\n";
+        o.out += changeLines(changes, c.reveal, file);
+        for (const ConfigProblem& m : mends) o.out += problemLine(m, file) + "\n";
     }
     return changed && c.exitCode ? 3 : 0;
 }

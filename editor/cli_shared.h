@@ -41,8 +41,10 @@ std::string shown(const Setting& s, const HostConfig& config, bool reveal);
 std::string glyphs(std::string_view value);
 // The changes as --set, --diff and --restore print them: "name: old -> new"
 // a line ("password: changed"), or the members of a JSON object.
-// With reveal the password's values too, for a caller reading a pipe.
-std::string changeLines(const std::vector<SettingChange>& changes, bool reveal = false);
+// With reveal the password's values too, for a caller reading a pipe. With a
+// file, each line begins FILE:LINE: as every message about a line does.
+std::string changeLines(const std::vector<SettingChange>& changes, bool reveal = false,
+                        const std::string& file = {});
 std::string changesJson(const std::vector<SettingChange>& changes, bool reveal = false);
 // A file of qlconfig's directory (qlconfig.bak) as messages name it: from
 // the typed directories, as shownFile() does.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -322,28 +323,52 @@ TEST(Apply, TypesValuesOrRefusesThemTogether) {
     struct Case {
         std::vector<std::pair<const char*, const char*>> assignments;
         const char* refusal;  // the first, empty when none
-        int line;             // the refusal's line for the file, else 0
+        int line;             // the refusal's line
+        bool ofTheFile;       // refused for the file it would make
         const char* line2;    // line 2 of the file made, when taken
     };
     const Case cases[] = {
-        {{{"rate", "9600"}}, "", 0, "COM1:9600"},
-        {{{"port", "com3"}, {"port-address", "3e8"}, {"irq", "4"}}, "", 0, "COM3:,3E8,41200"},
+        {{{"rate", "9600"}}, "", 0, false, "COM1:9600"},
+        {{{"port", "com3"}, {"port-address", "3e8"}, {"irq", "4"}},
+         "",
+         0,
+         false,
+         "COM3:,3E8,41200"},
         {{{"rate", "12345"}},
          "rate: \"12345\" is not one of 300, 1200, 2400, 4800, 9600, 19200",
-         0,
+         2,
+         false,
          nullptr},
         {{{"ring-method", " "}},
          "ring-method is blank; choose one of Regular, Long Ring",
-         0,
+         6,
+         false,
          nullptr},
-        {{{"irq", "4"}}, "irq applies only to COM3 and COM4 (port is COM1)", 0, nullptr},
+        {{{"irq", "4"}}, "irq applies only to COM3 and COM4 (port is COM1)", 2, false, nullptr},
         {{{"irq", "x"}, {"port", "COM3"}},
          "irq: \"x\": character 1 is not a digit 0 to 9",
-         0,
+         2,
+         false,
          nullptr},
-        {{{"password", "two words"}}, "password: the value has a blank inside", 0, nullptr},
+        {{{"password", "two words"}}, "password: the value has a blank inside", 5, false, nullptr},
+        // No value is dropped in silence.
+        {{{"ring-count", "5"}},
+         "ring-count applies to Long Ring and Ring Back; the ring method is Regular",
+         6,
+         false,
+         nullptr},
+        {{{"ring-method", "Triggered Callback"}, {"callback", "None"}},
+         "Triggered Callback needs a callback number: give callback= in the same call",
+         6,
+         false,
+         nullptr},
+        {{{"ring-method", "Triggered Callback"}, {"callback", "5551212"}},
+         "",
+         0,
+         false,
+         "COM1:1200"},
         // Taken one by one, but the file would name COM3 without its address.
-        {{{"port", "COM3"}}, "port-address is blank; COM3: needs one", 2, nullptr},
+        {{{"port", "COM3"}}, "port-address is blank; COM3: needs one", 2, true, nullptr},
     };
     HostConfig record = defaultHostConfig();
     for (const Setting& s : settings()) padToWidth(s, record);
@@ -362,8 +387,16 @@ TEST(Apply, TypesValuesOrRefusesThemTogether) {
         EXPECT_EQ(applied.refusals.front().text.rfind(c.refusal, 0), 0u)
             << applied.refusals.front().text;
         EXPECT_EQ(applied.refusals.front().line, c.line);
-        EXPECT_EQ(applied.refusals.front().setting == nullptr, c.line != 0);
+        EXPECT_EQ(applied.refusals.front().setting == nullptr, c.ofTheFile);
     }
+    // The form's advice names its field.
+    HostConfig form = record;
+    std::strcpy(form.ringMethod, "Triggered Callback ");
+    const Applied applied =
+        applyAssignments(record, assignmentsBetween(record, form), ChangeFrom::Form);
+    ASSERT_EQ(applied.refusals.size(), 1u);
+    EXPECT_EQ(applied.refusals.front().text,
+              "Triggered Callback needs a callback number: type one in the callback field");
 }
 
 }  // namespace

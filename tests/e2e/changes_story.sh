@@ -78,10 +78,10 @@ expect_line 1 "$file written by uid 0 (root) with the editor: modem-init ATZ -> 
 
 echo "== alice, through sudo, sets the rate and the password"
 as_alice ql --set rate=9600 || e2e_fail "--set: $(cat "$err")"
-e2e_expect_eq "--set's lines" "$(cat "$out")" "rate: 2400 -> 9600"
+e2e_expect_eq "--set's lines" "$(cat "$out")" "$host/qlconfig:2: rate: 2400 -> 9600"
 printf 'password=%s\n' "$secret" | as_alice timeout 10 setsid "$QUENLOR_BIN" -C "$host" --set-from - \
     >"$out" 2>"$err" || e2e_fail "--set-from: $(cat "$err")"
-e2e_expect_eq "--set-from's lines" "$(cat "$out")" "password: changed"
+e2e_expect_eq "--set-from's lines" "$(cat "$out")" "$host/qlconfig:5: password: changed"
 e2e_wait_until "three log lines" has_lines 3
 expect_line 2 "$file written by uid 0 (root), SUDO_USER alice with --set: rate 2400 -> 9600"
 expect_line 3 "$file written by uid 0 (root), SUDO_USER alice with --set-from: password changed"
@@ -92,10 +92,10 @@ e2e_expect_eq "--diff's status" "$status" 3
 e2e_expect_eq "--diff" "$(cat "$out")" "password: changed"
 printf 'rate=9600\nmodem-init=QTZ\n' >"$E2E_DIR/desired.conf"
 ql --set-from "$E2E_DIR/desired.conf" --dry-run --exit-code; status=$?
-e2e_expect_eq "no drift" "$status:$(cat "$out")" "0:unchanged"
+e2e_expect_eq "no drift" "$status:$(cat "$out")" "0:$host/qlconfig: unchanged"
 printf 'rate=2400\n' >"$E2E_DIR/desired.conf"
 ql --set-from "$E2E_DIR/desired.conf" --dry-run --exit-code; status=$?
-e2e_expect_eq "drift" "$status:$(cat "$out")" "3:rate: 9600 -> 2400"
+e2e_expect_eq "drift" "$status:$(cat "$out")" "3:$host/qlconfig:2: rate: 9600 -> 2400"
 
 echo "== one who cannot write the directory: refused, and the reason logged"
 chmod 755 "$E2E_DIR" "$host"

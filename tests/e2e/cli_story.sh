@@ -16,9 +16,10 @@ ql() {
 expect_status() {
     [ "$status" -eq "$1" ] || e2e_fail "$2: status $status, wanted $1; stderr: $(cat "$err")"
 }
+# One line naming the program, or the file and line it is about.
 one_line() {
-    [ "$(wc -l <"$err")" -eq 1 ] && grep -q '^quenlor-config: ' "$err" \
-        || e2e_fail "$1: not one line naming the program: $(cat "$err")"
+    [ "$(wc -l <"$err")" -eq 1 ] && grep -Eq '^(quenlor-config: |[^ ]*qlconfig:[0-9]+: )' "$err" \
+        || e2e_fail "$1: not one line naming the program or the line: $(cat "$err")"
 }
 
 echo "== a new host, from a script"
@@ -28,7 +29,7 @@ grep -qx 'rate = 1200' "$out" || e2e_fail "--show: $(cat "$out")"
 [ ! -e "$host/qlconfig" ] || e2e_fail "--show created qlconfig"
 ql -C "$host" --set port=com3 port-address=3e8 irq=4 rate=9600 "ring-method=long ring" ring-count=3; status=$?
 expect_status 0 "--set"
-grep -qx 'rate: 1200 -> 9600' "$out" || e2e_fail "--set printed: $(cat "$out")"
+grep -qx "$host/qlconfig:2: rate: 1200 -> 9600" "$out" || e2e_fail "--set printed: $(cat "$out")"
 e2e_expect_eq "line 2" "$(sed -n 2p "$host/qlconfig")" $'COM3:,3E8,49600\r'
 ql -C "$host" --check; status=$?
 expect_status 0 "--check"
@@ -81,6 +82,7 @@ done <<'CASES'
 1|value too long|--set irq=12
 1|outside a choice list|--set rate=38400
 1|letter for ring-count|--set ring-count=x
+1|ring count under Long Ring only|--set ring-method=regular ring-count=5
 CASES
 # An answer that cannot be written is no answer: a script must see it fail.
 for args in "--show" "--get rate" "--help"; do

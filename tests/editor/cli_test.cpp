@@ -76,7 +76,7 @@ TEST_F(CommandLine, MissingFileShowsTheDefaultsOfANewConfiguration) {
     // A dry run says what it would do, and does not do it.
     r = cli({"--set", "rate=1200", "--dry-run"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "qlconfig would be created with the built-in defaults\n");
+    EXPECT_EQ(r.out, "qlconfig: would be created from the built-in defaults\n");
     EXPECT_FALSE(exists("qlconfig"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(CommandLine, SetMakesTheEditorsBytesAndThenChangesNothing) {
         const timespec before = modified();
         r = cli(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "unchanged\n");
+        EXPECT_EQ(r.out, "qlconfig: unchanged\n");
         EXPECT_EQ(modified().tv_sec, before.tv_sec);
         EXPECT_EQ(readFile("qlconfig"), golden(c.golden));
     }
@@ -145,7 +145,7 @@ TEST_F(CommandLine, SetPrintsEachChange) {
     writeFile("qlconfig", golden("com1_2400"));
     Result r = cli({"--set", "rate=9600", "password=other", "callback=", "--dry-run"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "rate: 2400 -> 9600\npassword: changed\n");
+    EXPECT_EQ(r.out, "qlconfig:2: rate: 2400 -> 9600\nqlconfig:5: password: changed\n");
     EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));  // dry run
     // Asked for, the password's change as it would be stored, for a caller
     // reading the pipe; the rest as without.
@@ -154,7 +154,7 @@ TEST_F(CommandLine, SetPrintsEachChange) {
               "{\"changed\": true, \"changes\": {\"rate\": {\"old\": \"2400\", \"new\": "
               "\"9600\"}, \"password\": {\"old\": \"SECRET\", \"new\": \"OTHER\"}}}\n");
     EXPECT_EQ(cli({"--set", "password=other", "--dry-run", "--reveal"}).out,
-              "password: SECRET -> OTHER\n");
+              "qlconfig:5: password: SECRET -> OTHER\n");
 
     r = cli({"--set", "rate=9600", "--json"});
     EXPECT_EQ(r.out,
@@ -171,19 +171,23 @@ TEST_F(CommandLine, SetPrintsEachChange) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(readFile("qlconfig").find("\r\nCOM4:,2F8,39600\r\n"), std::string::npos);
 
-    // Each change as the new file shows it: what the file does not hold is
-    // no change, and what the writer derives is one.
+    // Each change as the new file shows it, on its line: what the file does
+    // not hold is no change, and what the writer derives is one.
     struct Said {
         std::vector<const char*> args;
         const char* out;
     };
     const Said changes[] = {
         {{"port=com1", "rate=300"},
-         "port: COM4: -> COM1:\nport-address: 2F8 -> \"\"\nirq: 3 -> \"\"\nrate: 9600 -> 300\n"},
-        {{"rate=1200", "ring-count=4"}, "rate: 300 -> 1200\n"},
+         "qlconfig:2: port: COM4: -> COM1:\nqlconfig:2: port-address: 2F8 -> \"\"\nqlconfig:2: "
+         "irq: 3 -> \"\"\nqlconfig:2: rate: 9600 -> 300\n"},
+        {{"rate=1200", "ring-count=0"}, "qlconfig:2: rate: 300 -> 1200\n"},
         {{"callback=5551212", "ring-method=triggered callback"},
-         "ring-method: Regular -> Triggered Callback\ncallback: \"\" -> 5551212\n"},
-        {{"callback="}, "ring-method: Triggered Callback -> Regular\ncallback: 5551212 -> \"\"\n"},
+         "qlconfig:6: ring-method: Regular -> Triggered Callback\nqlconfig:9: callback: \"\" -> "
+         "5551212\n"},
+        {{"callback="},
+         "qlconfig:6: ring-method: Triggered Callback -> Regular\nqlconfig:9: callback: 5551212 "
+         "-> \"\"\n"},
     };
     for (const Said& c : changes) {
         SCOPED_TRACE(c.out);
@@ -219,10 +223,10 @@ TEST_F(CommandLine, DiffAndShowOfAnotherFile) {
          "\"password\": {\"changed\": true}, \"callback\": {\"old\": \"\", \"new\": \"555\"}}}\n"},
         {{"--diff", "same", "--json"}, 0, "{\"changed\": false, \"changes\": {}}\n"},
         // The drift check: what the assignments would change, as status 3.
-        {{"--set", "rate=9600", "--dry-run", "--exit-code"}, 0, "unchanged\n"},
+        {{"--set", "rate=9600", "--dry-run", "--exit-code"}, 0, "qlconfig: unchanged\n"},
         {{"--set", "rate=300", "password=x", "--dry-run", "--exit-code"},
          3,
-         "rate: 9600 -> 300\npassword: changed\n"},
+         "qlconfig:2: rate: 9600 -> 300\nqlconfig:5: password: changed\n"},
     };
     for (const DiffCase& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
@@ -449,17 +453,17 @@ TEST_F(CommandLine, SetSaysWhatItDidAndDropsNothingAskedFor) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err,
-                      "quenlor-config: " + std::string(arg).substr(0, std::string(arg).find('=')) +
+                      "qlconfig:2: " + std::string(arg).substr(0, std::string(arg).find('=')) +
                           " applies only to COM3 and COM4 (port is " + name +
                           ") (nothing changed)\n");
             EXPECT_EQ(readFile("qlconfig"), before);
         }
-        EXPECT_EQ(cli({"--set", "irq=", "port-address="}).out, "unchanged\n");
+        EXPECT_EQ(cli({"--set", "irq=", "port-address="}).out, "qlconfig: unchanged\n");
     }
     // Moving to COM3 with them is one change.
     EXPECT_EQ(cli({"--set", "irq=5", "port-address=2e8", "port=com3"}).status, 0);
 
-    // A line that ends in LF alone is rewritten whole by a --set of its setting.
+    // A line that ends in LF alone is mended, as by any save, and said so.
     std::string lfOnly = golden("com1_2400");
     const std::size_t line3 = lfOnly.find("\r\n", lfOnly.find("\r\n", lfOnly.find("\r\n") + 2) + 2);
     lfOnly.erase(line3, 1);
@@ -469,7 +473,7 @@ TEST_F(CommandLine, SetSaysWhatItDidAndDropsNothingAskedFor) {
               "LF\n");
     r = cli({"--set", "autobaud=autobaud"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "qlconfig rewritten\n");
+    EXPECT_EQ(r.out, "qlconfig: line ends mended to CR LF\n");
     EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));
     EXPECT_EQ(cli({"--check"}).status, 0);
 }
@@ -486,7 +490,21 @@ TEST_F(CommandLine, DirectoryNamesTheFileInEveryMessage) {
               "configuration\n");
     EXPECT_EQ(cli({"--check"}).err,
               "host/qlconfig: does not exist; the editor or --set creates it\n");
-    EXPECT_EQ(cli({"--set", "rate=2400"}).out, "rate: 1200 -> 2400\n");
+    EXPECT_EQ(cli({"--set", "rate=2400"}).out,
+              "host/qlconfig: created from the built-in defaults\nhost/qlconfig:2: rate: 1200 -> "
+              "2400\n");
+    // Every refusal, as every change, names the file from the directory.
+    const std::pair<std::vector<const char*>, const char*> refusals[] = {
+        {{"--set", "rate=12345"}, "host/qlconfig:2: rate: \"12345\" is not one of"},
+        {{"--set", "irq=4"}, "host/qlconfig:2: irq applies only to COM3 and COM4"},
+        {{"--set", "password=a b"}, "host/qlconfig:5: password: the value has a blank inside"},
+        {{"--set", "rate=300", "rate=300"}, "host/qlconfig:2: rate is given twice"},
+        {{"--set", "ring-count=5"}, "host/qlconfig:6: ring-count applies to Long Ring and Ring"},
+    };
+    for (const auto& [args, says] : refusals) {
+        SCOPED_TRACE(says);
+        EXPECT_EQ(cli(args).err.rfind(says, 0), 0u);
+    }
     // The editor's line after a write, and a lock that cannot be taken.
     EXPECT_EQ(configWriteSummary(typedDirectories()),
               "wrote host/qlconfig, a new file; no previous version");
@@ -500,8 +518,7 @@ TEST_F(CommandLine, DirectoryNamesTheFileInEveryMessage) {
               "host/qlconfig:1: modem-init has a blank inside, where the host cuts it; no blanks "
               "allowed\nhost/qlconfig: has 1 lines; " +
                   hostReads() + "\n");
-    EXPECT_EQ(
-        cli({"--set", "rate=300"}).err.rfind("quenlor-config: host/qlconfig:1: modem-init", 0), 0u);
+    EXPECT_EQ(cli({"--set", "rate=300"}).err.rfind("host/qlconfig:1: modem-init", 0), 0u);
     std::filesystem::remove("qlconfig.lock");
     ASSERT_EQ(mkfifo("qlconfig.lock", 0600), 0);
     EXPECT_EQ(cli({"--set", "rate=300"}).err,
@@ -648,7 +665,9 @@ TEST_F(CommandLine, BadInputChangesNothing) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.rfind("quenlor-config: ", 0), 0u) << r.err;
+        // A program message, or one about a line of the file.
+        EXPECT_TRUE(r.err.rfind("quenlor-config: ", 0) == 0 || r.err.rfind("qlconfig:", 0) == 0)
+            << r.err;
         EXPECT_EQ(readFile("qlconfig"), golden("com1_2400"));
         for (const std::string_view arg : c.args) {
             if (arg.rfind("password", 0) == 0) {
@@ -665,8 +684,9 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
     Result r = cli({"--set", "ring-count=3", "ring-method=long ring", "--set-from", "values"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "rate: 2400 -> 9600\npassword: changed\nring-method: Regular -> Long "
-              "Ring\nring-count: 0 -> 3\ndialing: Tone -> Pulse\n");
+              "qlconfig:2: rate: 2400 -> 9600\nqlconfig:5: password: changed\nqlconfig:6: "
+              "ring-method: Regular -> Long Ring\nqlconfig:6: ring-count: 0 -> 3\nqlconfig:8: "
+              "dialing: Tone -> Pulse\n");
     EXPECT_EQ(cli({"--get", "password"}).out, "OTHER\n");
     EXPECT_EQ(cli({"--set-from", "values", "--json"}).out,
               "{\"changed\": false, \"changes\": {}}\n");
@@ -725,7 +745,7 @@ TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
     EXPECT_EQ(readFile("qlconfig"), com5);
     r = cli({"--set", "port=com1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "port: COM5: -> COM1:\n");
+    EXPECT_EQ(r.out, "qlconfig:2: port: COM5: -> COM1:\n");
 
     // A file cut short is not filled up with defaults.
     const std::string cut = firstLines(fileWith({{"modem-init", "ATZ"}, {"rate", "2400"}}), 2);
@@ -746,6 +766,95 @@ TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
     r = cli({"--set", "dialing=pulse"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile("qlconfig"), withLine(padded, lineOfName("dialing"), "P"));
+}
+
+// An assignment the file cannot hold is refused with what would make it
+// hold; one that exits 0 reads back, by --get, as it was given.
+TEST_F(CommandLine, NoValueIsDroppedInSilence) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* refusal;  // null: done
+    };
+    const Case cases[] = {
+        {{"ring-count=5"},
+         "qlconfig:6: ring-count applies to Long Ring and Ring Back; the ring method is Regular "
+         "(nothing changed)\n"},
+        {{"ring-method=triggered callback"},
+         "qlconfig:6: Triggered Callback needs a callback number: give callback= in the same call "
+         "(nothing changed)\n"},
+        {{"ring-method=triggered callback", "callback=none"},
+         "qlconfig:6: Triggered Callback needs a callback number: give callback= in the same call "
+         "(nothing changed)\n"},
+        {{"ring-method=triggered callback", "callback=5551212"}, nullptr},
+        {{"ring-method=long ring", "ring-count=5"}, nullptr},
+        {{"ring-method=ring back", "ring-count=0", "rate=19200"}, nullptr},
+        {{"ring-count=0"}, nullptr},  // what a Regular file holds already
+    };
+    const std::string file = fileWith({{"rate", "2400"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        writeFile("qlconfig", file);
+        std::vector<const char*> args = {"--set"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = cli(args);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.refusal);
+            EXPECT_EQ(readFile("qlconfig"), file);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const std::string_view a : c.args) {
+            const std::string name(a.substr(0, a.find('=')));
+            std::string value(a.substr(a.find('=') + 1));
+            for (char& ch : value) ch = static_cast<char>(std::toupper(ch));
+            std::string got = cli({"--get", name.c_str()}).out;
+            for (char& ch : got) ch = static_cast<char>(std::toupper(ch));
+            EXPECT_EQ(got, value + "\n") << name;
+        }
+    }
+}
+
+// What the editor's save mends, --set mends the same way and says so in one
+// line: line ends, a Ctrl-Z ending the text, a callback flag line 9 does not
+// bear out (and --set of the callback rewrites that line).
+TEST_F(CommandLine, SetMendsAsTheEditorsSaveDoes) {
+    const std::string sound = fileWith({{"rate", "2400"}});
+    std::string lineFeeds = sound;
+    for (std::size_t at; (at = lineFeeds.find("\r\n")) != std::string::npos;)
+        lineFeeds.erase(at, 1);
+    const std::string flagged = withLine(sound, 7, "Y");
+    struct Case {
+        std::string file;
+        std::vector<const char*> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {lineFeeds,
+         {"dialing=pulse"},
+         "qlconfig:8: dialing: Tone -> Pulse\nqlconfig: line ends mended to CR LF\n"},
+        {lineFeeds, {"dialing=tone"}, "qlconfig: line ends mended to CR LF\n"},
+        {sound + "\x1A", {"rate=2400"}, "qlconfig: the Ctrl-Z that ended the text dropped\n"},
+        {flagged, {"callback="}, "qlconfig:7: callback flag mended to N: line 9 holds none\n"},
+        {flagged,
+         {"dialing=pulse"},
+         "qlconfig:8: dialing: Tone -> Pulse\nqlconfig:7: callback flag mended to N: line 9 holds "
+         "none\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        writeFile("qlconfig", c.file);
+        std::vector<const char*> args = {"--set"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        const std::string written = readFile("qlconfig");
+        EXPECT_EQ(cli({"--check"}).err, "");
+        r = cli(args);
+        EXPECT_EQ(r.out, "qlconfig: unchanged\n");
+        EXPECT_EQ(readFile("qlconfig"), written);
+    }
 }
 
 TEST_F(CommandLine, CheckListsEveryProblemByLine) {

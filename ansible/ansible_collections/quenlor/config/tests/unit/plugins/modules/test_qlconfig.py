@@ -162,10 +162,10 @@ def test_reveal_password_in_diff_shows_it_there_alone(run_module, program, old_h
 @pytest.mark.parametrize(
     "settings, password, message",
     [
-        ({"rate": "9601"}, None, 'quenlor-config: rate: "9601" is not one of 300, 1200, 2400, 4800, 9600, 19200'),
+        ({"rate": "9601"}, None, 'qlconfig:2: rate: "9601" is not one of 300, 1200, 2400, 4800, 9600, 19200'),
         ({"port": "COM3"}, None, "port-address is blank; COM3: needs one"),
         # Ansible masks the password as given, not as a message may word it.
-        ({}, "zq\tzq", "quenlor-config: password: the value has a byte that is not printable ASCII"),
+        ({}, "zq\tzq", "qlconfig:5: password: the value has a byte that is not printable ASCII"),
     ],
 )
 def test_a_refused_value_fails_with_the_programs_message_and_writes_nothing(
