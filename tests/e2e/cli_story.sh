@@ -150,6 +150,9 @@ e2e_expect_eq "true-ring=y" "$(complete_words quenlor-config --set true-ring = y
 e2e_expect_eq "a name given" "$(complete_words quenlor-config --set ring-count = 3 ring)" "ring-method= "
 e2e_expect_eq "after --set-from" \
     "$(complete_words quenlor-config --set-from - program = x pro)" "program-2= "
+for mode in --show --diff; do
+    e2e_expect_eq "a file after $mode" "$(cd "$host" && complete_words quenlor-config "$mode" qlconfig.b)" "qlconfig.bak "
+done
 
 # Readline itself puts what the matches share in place of "c".
 printf '%s\n' "PS1='completing$ '" ". $(e2e_quote "$QUENLOR_SOURCE/docs/bash-completion/quenlor-config")" >"$E2E_DIR/bashrc"

@@ -96,6 +96,10 @@ for program in "$editor" "$helpc"; do
     grep -q "^Usage: $name" <<<"$usage" || e2e_fail "$name --help: $usage"
 done
 
+echo "== the packaged editor logs to syslog alone"
+# The test build's socket for the log is no part of the package.
+! grep -q QUENLOR_TEST_LOG_SOCKET "$editor" || e2e_fail "the package honours the tests' log socket"
+
 echo "== the unpacked command line on a host directory"
 cli=$(e2e_tmpdir)
 "$editor" -C "$cli" --set rate=9600 modem-init=ATZ >"$E2E_DIR/set.out" 2>"$E2E_DIR/set.err" \
