@@ -89,17 +89,17 @@ else
     skipped+=("unreadable qlconfig")
 fi
 
-# help_shows DIR TEXT: F1 on the modem field shows TEXT within 3 seconds (the
-# screen is drawn only once the help window waits for a key), and Esc closes
-# help, back to the form.
+# help_shows DIR TEXT: F1 on the modem field shows TEXT (the screen is drawn
+# only once the help window waits for a key: a read that blocked would never
+# show it), and Esc closes help, back to the form.
 help_shows() {
     e2e_start -d "$1" "$(e2e_editor R)"
     e2e_wait_for "Lock Port"
     e2e_send F1
-    e2e_wait_for "[ Help ]" 3
-    e2e_wait_for "$2" 3
+    e2e_wait_for "[ Help ]"
+    e2e_wait_for "$2"
     e2e_send Escape
-    e2e_wait_gone "[ Help ]" 3
+    e2e_wait_gone "[ Help ]"
     e2e_send Escape
     e2e_expect_status 0
     fault_same_file "$1"

@@ -94,7 +94,9 @@
 #   e2e_pass                      prints PASS and exits 0
 #
 # Polls use short sleeps between looks, always against a deadline: the pass
-# condition is what the pane shows, never the time waited.
+# condition is what the pane shows, never the time waited. A deadline only
+# ends a story that would never pass; given for an idle machine, each is
+# E2E_PATIENCE (3) times as long, for one whose every core is busy.
 
 [ -z "${E2E_LIB_SOURCED:-}" ] || return 0
 E2E_LIB_SOURCED=1
@@ -127,6 +129,7 @@ E2E_SESSION=story
 E2E_RUN=""   # directory of the current session's bookkeeping files
 E2E_COUNT=0
 E2E_MARK=0
+E2E_PATIENCE=${E2E_PATIENCE:-3}
 E2E_BEFORE_SET="" E2E_BEFORE="" E2E_BEFORE_CURSOR=""
 # Read when the server starts, so the pane stays even if the program dies at once.
 cat >"$E2E_DIR/tmux.conf" <<'EOF'
@@ -270,8 +273,11 @@ _e2e_started() {
 # fails the story at once.
 _e2e_step() {
     [ -z "$E2E_BEFORE_SET" ] || return 0
-    E2E_BEFORE=$(e2e_screen)
-    E2E_BEFORE_CURSOR=$(e2e_cursor 2>/dev/null)
+    local both
+    both=$(_e2e_tmux capture-pane -p -t "$E2E_SESSION" \; display-message -p -t "$E2E_SESSION" \
+        '#{cursor_y} #{cursor_x} #{cursor_flag}' 2>/dev/null)
+    E2E_BEFORE_CURSOR=${both##*$'\n'}
+    E2E_BEFORE=${both%$'\n'*}
     E2E_BEFORE_SET=1
 }
 _e2e_stale() {
@@ -320,7 +326,7 @@ _e2e_hides() {
 # Once it holds, the pane shows all the program had written by then, so that
 # what a story reads next is of the same frame.
 _e2e_poll_until() {
-    local deadline=$((SECONDS + $1))
+    local deadline=$((SECONDS + $1 * E2E_PATIENCE))
     shift
     _e2e_waited
     until "$@"; do
@@ -346,7 +352,7 @@ e2e_drawn() {
     E2E_MARK=$((E2E_MARK + 1))
     local mark="e2e-$$-$E2E_MARK"
     printf '\033]2;%s\033\\' "$mark" 2>/dev/null >"$tty" || return 0
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + 10 * E2E_PATIENCE))
     until _e2e_title_is "$mark"; do
         # A pane that died meanwhile takes no more titles.
         [ $SECONDS -lt $deadline ] || return 0
