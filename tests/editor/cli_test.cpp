@@ -604,12 +604,14 @@ TEST_F(CommandLine, BadInputChangesNothing) {
          "--set-from FILE, --diff, --restore, --exit-code, --dry-run, --json, --reveal, "
          "--no-mouse, --screen-reader, --no-screen-reader, --help, --version\n"},
         // A known option in the wrong place is told where it goes.
-        {{"--show", "--dry-run"}, 2, "option \"--dry-run\" goes after --check or --set, as in:"},
-        {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --check or --set"},
+        {{"--get", "rate", "--dry-run"},
+         2,
+         "option \"--dry-run\" goes after --show, --check, --set or --diff, as in:"},
+        {{"--dry-run", "--set", "rate=300"}, 2, "option \"--dry-run\" goes after --show, --check"},
         {{"--json", "--show"}, 2, "option \"--json\" goes after --show, --set or --diff"},
         {{"--show", "--exit-code"}, 2, "option \"--exit-code\" goes after --set or --diff"},
         {{"--check", "--reveal"}, 2, "option \"--reveal\" goes after --show or --set"},
-        {{"--restore", "--dry-run"}, 2, "option \"--dry-run\" goes after --check or --set"},
+        {{"--restore", "--dry-run"}, 2, "option \"--dry-run\" goes after --show, --check"},
         {{"--restore", "qlconfig.bak"}, 2, "--restore takes no names"},
         {{"--diff", "a", "b"}, 2, "--diff takes one file name at most"},
         {{"--show", "a", "b"}, 2, "--show takes one file name at most; did you mean --get"},

@@ -12,6 +12,7 @@ __metaclass__ = type
 
 import json
 import os
+import re
 import subprocess
 
 MASK = "********"
@@ -72,6 +73,34 @@ def messages(text):
     return [line for line in text.splitlines() if line.strip()]
 
 
+PREFIX = "quenlor-config: "
+# Every run of the program first finishes a save a kill cut short (a dry run
+# only tells of it), and says so in one of these lines.
+SAVE_NOTE = re.compile(r"(finished an interrupted save|an interrupted save is not finished)\b")
+# The temporary file such a line names.
+SAVE_TEMPORARY = re.compile(r"\): (.*) is (?:the file it replaced|a new file that replaced nothing)$")
+
+
+def save_notes(err):
+    """The program's lines about interrupted saves, without its name."""
+    notes = []
+    for line in messages(err):
+        text = line[len(PREFIX):] if line.startswith(PREFIX) else line
+        if SAVE_NOTE.match(text):
+            notes.append(text)
+    return notes
+
+
+def without_save_notes(err):
+    """The other lines of standard error, each as it stands."""
+    return [line for line in messages(err) if not SAVE_NOTE.match(line[len(PREFIX):] if line.startswith(PREFIX) else line)]
+
+
+def save_temporaries(notes):
+    """The temporary files that lines about unfinished saves name."""
+    return [m.group(1) for m in (SAVE_TEMPORARY.search(note) for note in notes) if m]
+
+
 def fail(module, rc, err, what):
     lines = messages(err)
     module.fail_json(
@@ -92,12 +121,15 @@ def parse_json(module, out, what):
     return value
 
 
-def show(module, reveal=False):
-    """Every setting of the host directory as the program shows them."""
-    args = ["--show", "--json"] + (["--reveal"] if reveal else [])
+def show(module, reveal=False, dry_run=False, notes=None):
+    """Every setting of the host directory as the program shows them; its
+    lines about interrupted saves go into notes."""
+    args = ["--show", "--json"] + (["--reveal"] if reveal else []) + (["--dry-run"] if dry_run else [])
     rc, out, err = run(module, args)
     if rc != 0:
         fail(module, rc, err, "quenlor-config --show")
+    if notes is not None:
+        notes.extend(save_notes(err))
     return parse_json(module, out, "quenlor-config --show")
 
 

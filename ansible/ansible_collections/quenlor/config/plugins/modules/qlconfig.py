@@ -137,6 +137,16 @@ changes:
   returned: always
   type: dict
   sample: {"rate": {"old": "2400", "new": "9600"}, "password": {"old": "********", "new": "********"}}
+interrupted_saves:
+  description:
+    - The program's line for each save a kill cut short that this run
+      finished (in check mode, would finish), as it words them; the file
+      that save replaced is now C(qlconfig.bak), or its new file, which
+      replaced nothing, is removed. Each is also a warning. A run that
+      finished one reports C(changed).
+  returned: always
+  type: list
+  elements: str
 backup_file:
   description: Where the previous C(qlconfig) was kept, when one was replaced.
   returned: when changed, outside check mode, and a previous file existed
@@ -173,6 +183,7 @@ from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config impo
     lone_surrogate,
     parse_json,
     run,
+    save_notes,
     settings_text,
     show,
 )
@@ -244,7 +255,10 @@ def main():
     reveal = module.params["reveal_password_in_diff"] and module._diff
     lines = assignments(module)
 
-    before = show(module, reveal=reveal) if module._diff else None
+    # The first run of the program finishes a save a kill cut short (a dry
+    # run tells of it); its lines are passed on.
+    notes = []
+    before = show(module, reveal=reveal, dry_run=module.check_mode, notes=notes) if module._diff else None
     changed, created, changes, backup = False, False, {}, None
     if lines:
         args = ["--set-from", "-", "--json"]
@@ -253,6 +267,7 @@ def main():
         rc, out, err = run(module, args, data="".join(lines))
         if rc != 0:
             fail(module, rc, err, "quenlor-config --set-from")
+        notes.extend(note for note in save_notes(err) if note not in notes)
         answer = parse_json(module, out, "quenlor-config --set-from")
         changed = answer.get("changed") is True
         created = answer.get("created") is True
@@ -262,7 +277,11 @@ def main():
     password = changes.get("password")
     if password is not None:
         changes["password"] = {"old": MASK, "new": MASK}
-    result = dict(changed=changed, changes=changes)
+    for note in notes:
+        module.warn(note)
+    # Finishing one changes the host's files (in check mode: would).
+    finished = [n for n in notes if n.startswith("finished") or "(--dry-run writes nothing)" in n]
+    result = dict(changed=changed or bool(finished), changes=changes, interrupted_saves=notes)
     if backup and not module.check_mode:
         result["backup_file"] = backup
     if before is not None:

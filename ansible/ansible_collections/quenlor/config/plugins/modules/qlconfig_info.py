@@ -16,6 +16,10 @@ description:
     is sound, with every problem C(quenlor-config --check) finds.
   - A directory without C(qlconfig) gives the built-in defaults of a new
     configuration, with I(exists) false.
+  - It also tells what a save cut short left (I(interrupted_saves),
+    I(temporaries)) and whether the backup is missing, so that after an
+    interrupted play it says what each host really holds. Every run of the
+    program here is a dry run, so it changes nothing.
 version_added: "1.0.0"
 author:
   - quenlor-config maintainers (!UNKNOWN)
@@ -124,6 +128,30 @@ problems:
   type: list
   elements: str
   sample: ["qlconfig:3: not ended by CR LF"]
+interrupted_saves:
+  description:
+    - The program's line for each save that a kill (a power cut, an
+      interrupted play) cut short, as it words them, naming the temporary
+      file it left and what that file is (the file the save replaced, or a
+      new file that replaced nothing). Empty when there is none.
+    - The module changes nothing; the next M(quenlor.config.qlconfig) task,
+      or any run of C(quenlor-config) without C(--dry-run), finishes them.
+  returned: always
+  type: list
+  elements: str
+temporaries:
+  description: The temporary files of those saves, left in the directory.
+  returned: always
+  type: list
+  elements: str
+  sample: ["/srv/quenlor/qlconfig.old-Ab12Cd"]
+backup_missing:
+  description:
+    - Whether C(qlconfig) exists but no C(qlconfig.bak) beside it (or
+      beside its link's target) keeps the previous version; a new host, or
+      one whose previous file a cut short save has not yet kept.
+  returned: always
+  type: bool
 password_matches:
   description:
     - Whether the stored password is I(password), as the program would
@@ -147,6 +175,7 @@ backup_differences:
 """
 
 import os
+import re
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config import (
@@ -157,8 +186,14 @@ from ansible_collections.quenlor.config.plugins.module_utils.quenlor_config impo
     messages,
     parse_json,
     run,
+    save_notes,
+    save_temporaries,
     show,
+    without_save_notes,
 )
+
+# The program's word for a directory with no backup yet.
+BACKUP_MISSING = re.compile(r"\.bak does not exist")
 
 
 ARGUMENT_SPEC = dict(
@@ -189,7 +224,7 @@ def backup_differences(module, exists):
     either is missing."""
     if not exists:
         return None
-    rc, out, err = run(module, ["--diff", "--json"])
+    rc, out, err = run(module, ["--diff", "--json", "--dry-run"])
     if rc != 0:
         if any(line.find("qlconfig.bak does not exist") >= 0 for line in messages(err)):
             return None
@@ -197,17 +232,36 @@ def backup_differences(module, exists):
     return parse_json(module, out, "quenlor-config --diff").get("changes") or {}
 
 
+def backup_missing(module):
+    """Whether the program finds no backup beside qlconfig (or its link's
+    target) to compare it with."""
+    rc, out, err = run(module, ["--diff", "--json", "--dry-run"])
+    return rc == 1 and any(BACKUP_MISSING.search(line) for line in without_save_notes(err))
+
+
 def main():
     module = AnsibleModule(argument_spec=ARGUMENT_SPEC, supports_check_mode=True)
     reveal = module.params["reveal"]
     exists = os.path.lexists(file_path(module.params["path"]))
-    settings = show(module, reveal=reveal)
+    # Every run here is a dry run: a save a kill cut short is told of and
+    # left for the next qlconfig task (or any run of the program) to finish.
     # Status 1 is a file with problems; anything else is the program's failure.
-    rc, out, err = run(module, ["--check"])
+    rc, out, err = run(module, ["--check", "--dry-run"])
     if rc not in (0, 1):
         fail(module, rc, err, "quenlor-config --check")
-    problems = messages(err) if rc == 1 else []
-    result = dict(changed=False, settings=settings, exists=exists, sound=rc == 0, problems=problems)
+    notes = save_notes(err)
+    problems = without_save_notes(err) if rc == 1 else []
+    settings = show(module, reveal=reveal, dry_run=True)
+    result = dict(
+        changed=False,
+        settings=settings,
+        exists=exists,
+        sound=rc == 0,
+        problems=problems,
+        interrupted_saves=notes,
+        temporaries=save_temporaries(notes),
+        backup_missing=exists and backup_missing(module),
+    )
     if module.params["password"] is not None:
         result["password_matches"] = password_matches(module, exists)
     if module.params["backup_differences"]:

@@ -24,6 +24,7 @@ import pytest
 sys.path.insert(0, os.path.abspath(os.path.join(os.path.dirname(__file__), *[os.pardir] * 5)))
 
 from ansible.module_utils import basic  # noqa: E402
+from ansible.module_utils.common import warnings  # noqa: E402
 from ansible.module_utils.common.text.converters import to_bytes  # noqa: E402
 
 
@@ -78,8 +79,26 @@ def run_module(capsys):
     def run(main, check_mode=False, diff=False, **args):
         args.update(_ansible_check_mode=check_mode, _ansible_diff=diff)
         basic._ANSIBLE_ARGS = to_bytes(json.dumps({"ANSIBLE_MODULE_ARGS": args}))
+        # A module's process starts with no warning; this one runs many.
+        del warnings._global_warnings[:]
         with pytest.raises(SystemExit) as ended:
             main()
         return Result(capsys.readouterr().out, ended.value.code)
 
     return run
+
+
+# The previous file, as a save killed between its two renames leaves it
+# beside the new qlconfig, and the new file of one killed before.
+OLD_TEMPORARY = "qlconfig.old-Ab12Cd"
+NEW_TEMPORARY = "qlconfig.new-Xy34Zw"
+
+
+@pytest.fixture
+def interrupted_host(host):
+    """A host whose last save was killed after the new file replaced the old
+    one and before the old one became qlconfig.bak."""
+    write_lines(host, OLD_LINES)
+    os.rename(str(host / "qlconfig"), str(host / OLD_TEMPORARY))
+    write_lines(host, OLD_LINES[:1] + ["COM1:9600"] + OLD_LINES[2:])
+    return host

@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 
 import pytest
-from conftest import OLD_LINES, fake_program, write_lines
+from conftest import OLD_LINES, OLD_TEMPORARY, fake_program, write_lines
 
 from ansible_collections.quenlor.config.plugins.modules import qlconfig
 
@@ -340,3 +340,24 @@ def test_check_mode_fails_where_the_real_run_would(run_module, program, tmp_path
         if undo:
             undo()
         shutil.rmtree(str(old_host))
+
+
+@pytest.mark.parametrize("check_mode", [True, False], ids=["check", "write"])
+def test_a_run_with_nothing_to_change_finishes_a_save_cut_short(run_module, program, interrupted_host, check_mode):
+    host = interrupted_host
+    old = (host / OLD_TEMPORARY).read_bytes()
+    result = run_module(
+        qlconfig.main, check_mode=check_mode, path=str(host), executable=program, settings={"rate": 9600}
+    )
+    assert result["changed"] is True and result["changes"] == {}
+    (note,) = result["interrupted_saves"]
+    assert result["warnings"] == [note]
+    if check_mode:
+        assert note.startswith("an interrupted save is not finished (--dry-run writes nothing)")
+        assert sorted(os.listdir(host)) == ["qlconfig", OLD_TEMPORARY]
+    else:
+        assert note == "finished an interrupted save: %s is the file it replaced" % (host / "qlconfig.bak")
+        assert (host / "qlconfig.bak").read_bytes() == old
+        assert sorted(os.listdir(host)) == ["qlconfig", "qlconfig.bak", "qlconfig.lock"]
+        again = run_module(qlconfig.main, path=str(host), executable=program, settings={"rate": 9600})
+        assert again["changed"] is False and again["interrupted_saves"] == []

@@ -10,7 +10,7 @@ import os
 import subprocess
 
 import pytest
-from conftest import OLD_LINES, fake_program, write_lines
+from conftest import NEW_TEMPORARY, OLD_LINES, OLD_TEMPORARY, fake_program, write_lines
 
 from ansible_collections.quenlor.config.plugins.modules import qlconfig_info
 
@@ -90,3 +90,37 @@ def test_the_differences_against_the_backup(run_module, program, old_host):
     assert differences() == {}
     os.remove(old_host / "qlconfig")
     assert differences() is None
+
+
+@pytest.mark.parametrize(
+    "state, said, temporaries, backup_missing",
+    [
+        ("replaced", "%s is the file it replaced" % OLD_TEMPORARY, [OLD_TEMPORARY], True),
+        ("new-left", "%s is a new file that replaced nothing" % NEW_TEMPORARY, [NEW_TEMPORARY], False),
+        ("clean", None, [], False),
+        ("no-backup", None, [], True),
+    ],
+)
+def test_what_a_save_cut_short_left_is_told_and_left_alone(
+    run_module, program, interrupted_host, state, said, temporaries, backup_missing
+):
+    host = interrupted_host
+    if state != "replaced":
+        os.rename(str(host / OLD_TEMPORARY), str(host / ("qlconfig.bak" if state != "no-backup" else "elsewhere")))
+        if state == "no-backup":
+            os.remove(str(host / "elsewhere"))
+    if state == "new-left":
+        write_lines(host, OLD_LINES)
+        (host / NEW_TEMPORARY).write_bytes((host / "qlconfig").read_bytes())
+    listed = sorted(os.listdir(host))
+    result = run_module(qlconfig_info.main, path=str(host), executable=program)
+    assert result["changed"] is False and result["sound"] is True and result["problems"] == []
+    if said:
+        assert len(result["interrupted_saves"]) == 1
+        assert result["interrupted_saves"][0].startswith("an interrupted save is not finished")
+        assert result["interrupted_saves"][0].endswith(str(host / said))
+    else:
+        assert result["interrupted_saves"] == []
+    assert result["temporaries"] == [str(host / name) for name in temporaries]
+    assert result["backup_missing"] is backup_missing
+    assert sorted(os.listdir(host)) == listed
