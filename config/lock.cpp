@@ -79,6 +79,8 @@ Descriptor openLockFile(const Target& target, const std::string& name, const std
         reason = shown + " is not a regular file";
         return Descriptor();
     }
+    // A umask that takes the owner's write bit would leave it unusable.
+    if (created) fchmod(fd.get(), 0600);
     if (created && haveOwner && (info.st_uid != owner.st_uid || info.st_gid != owner.st_gid)) {
         // Best effort: one made by this user is taken as well.
         if (fchown(fd.get(), owner.st_uid, owner.st_gid) == 0) info.st_uid = owner.st_uid;
