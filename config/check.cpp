@@ -40,8 +40,7 @@ std::string byteProblem(const Setting& s, std::string_view value) {
         const auto u = static_cast<unsigned char>(value[i]);
         const std::string where = s.secret ? "" : " at position " + std::to_string(i + 1);
         if (u == 0)
-            return "has a NUL (byte 0x00)" + where +
-                   ": the host reads only what stands before it, and the form shows only that";
+            return "has a NUL (byte 0x00)" + where + ": the host reads only what stands before it";
         if (!takesCodePage(s.id)) {
             if (u >= 0x20 && u <= 0x7E) continue;
             return "has " +

@@ -95,6 +95,9 @@ std::string configFileText(const HostConfig& config);
 // file read, or no file when none was read.
 enum class ConfigFileChange { None, Changed, Appeared, Vanished };
 ConfigFileChange configFileChangedSinceRead();
+// The bytes this session started from (read, or last written); null when it
+// started from no file.
+const std::string* configTextStartedFrom();
 // Takes what the last comparison found on disk as what the session started
 // from: the operator agreed to replace that file, and only that one.
 void acceptSeenConfigFile();

@@ -47,7 +47,7 @@ std::vector<ConfigProblem> standingProblems(std::string_view oldText,
         if (p.note || p.mendedByWriting || lineIsDerived(p.line)) continue;
         const bool settingLine = p.line >= 1 && p.line <= lineCount;
         if (settingLine ? assignedAny(assigned, p.line) : from == ChangeFrom::Form) continue;
-        p.text += from == ChangeFrom::Form ? "; give its setting anew to mend it"
+        p.text += from == ChangeFrom::Form ? "; type that field anew to mend it"
                   : settingLine ? "; mend it first (--set of that setting, or the editor)"
                                 : "; mend it first in the editor";
         standing.push_back(std::move(p));

@@ -50,6 +50,10 @@ ConfigFileChange configFileChangedSinceRead() {
     return sessionStart.present ? ConfigFileChange::Changed : ConfigFileChange::Appeared;
 }
 
+const std::string* configTextStartedFrom() {
+    return sessionStart.present && sessionStart.readable ? &sessionStart.bytes : nullptr;
+}
+
 void acceptSeenConfigFile() {
     sessionStart = lastSeen;
 }

@@ -12,8 +12,10 @@
 #include "config/apply.h"
 #include "config/changes.h"
 #include "config/config.h"
+#include "config/rule.h"
 #include "config/settings.h"
 #include "editor/cli.h"
+#include "editor/cli_shared.h"
 #include "editor/editor.h"
 #include "editor/options.h"
 #include "editor/palette.h"
@@ -30,7 +32,7 @@ namespace {
 // a repair that the command line accepts.
 std::string unknownPortMessage() {
     const int portLine = setting(SettingId::Port).line;
-    const std::string where = "qlconfig line " + std::to_string(portLine) + ": ";
+    const std::string where = cli::shownFile() + ":" + std::to_string(portLine) + ": ";
     std::string text;
     if (readConfigText(text).status == ReadStatus::Read &&
         std::count(text.begin(), text.end(), '\n') < portLine) {
@@ -40,7 +42,9 @@ std::string unknownPortMessage() {
     std::string repair = commandForHere() + " --set port=COM1";
     // The command line rewrites the port's whole line: a rate it holds must
     // be valid too.
-    if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0) repair += " rate=1200";
+    if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0 &&
+        !isRateBeyondList(trimmedRight(hostConfig.baudRate)))
+        repair += " rate=1200";
     return where + "the port " + said(hostConfig.commPort) +
            " is not COM1 to COM4; set one with: " + repair;
 }
@@ -92,6 +96,36 @@ void noteRefusedCharacter(const InputField& field, int position) {
                     "Press a key to return to the form (Esc there quits).");
         return;
     }
+}
+
+// The settings whose fields the operator typed into this session, also
+// where the text came out as it was: their lines are the operator's to write.
+std::vector<SettingId> typedInto;
+
+void noteTypedInto(const InputField& field) {
+    for (const Setting& s : settings()) {
+        if (s.member(hostConfig) != field.dest) continue;
+        if (std::find(typedInto.begin(), typedInto.end(), s.id) == typedInto.end())
+            typedInto.push_back(s.id);
+        return;
+    }
+}
+
+// Why the form's values must not be written over the file the session began
+// with, as --set would refuse the same change: a problem of that file on a
+// line the operator left alone (a NUL the field cannot show cut what followed
+// it), a value the file would not hold, a file the host would misread.
+std::string completionProblem(const std::string* startText, const HostConfig& started) {
+    const std::vector<Assignment> changes = assignmentsBetween(started, hostConfig);
+    std::vector<SettingId> given = typedInto;
+    for (const Assignment& a : changes) given.push_back(a.setting->id);
+    if (startText != nullptr) {
+        const std::vector<ConfigProblem> standing =
+            standingProblems(*startText, given, ChangeFrom::Form);
+        if (!standing.empty()) return cli::problemLine(standing.front(), cli::shownFile());
+    }
+    const Applied applied = applyAssignments(started, changes, ChangeFrom::Form);
+    return applied.refusals.empty() ? std::string() : applied.refusals.front().text;
 }
 
 // A question's proposed answer: ESC 'A' and the attribute switch to the
@@ -190,7 +224,7 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
         }
         missing = read.status == ReadStatus::Missing;
         if (!missing && !isKnownPort(hostConfig.commPort)) {
-            std::fputs(programMessage(unknownPortMessage()).c_str(), stderr);
+            std::fputs((unknownPortMessage() + "\n").c_str(), stderr);
             resetHostConfig();  // the file is not taken up
             return 1;
         }
@@ -209,11 +243,17 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
 
     openFormWindow();
     refusalNotice = noteRefusedCharacter;
+    editNotice = noteTypedInto;
+    typedInto.clear();
 
-    // What the fields begin with: the form's changes are applied to it.
+    // What the fields begin with: the form's changes are applied to it, over
+    // the file they came from.
     HostConfig started = hostConfig;
     for (const Setting& s : settings()) padToWidth(s, started);
+    const std::optional<std::string> startText =
+        configTextStartedFrom() != nullptr ? std::optional(*configTextStartedFrom()) : std::nullopt;
     bool writeFailed = false;
+    std::string written;
     for (;;) {
         saveRequested = 0;
         setKeyHook(key::F10, onSaveKey, key::Esc);
@@ -236,11 +276,10 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
         // brought to a field never entered: its changes are applied as --set
         // applies its assignments, and nothing the host would misread is
         // written.
-        if (const Applied applied =
-                applyAssignments(started, assignmentsBetween(started, hostConfig));
-            !applied.refusals.empty()) {
-            showMessage("QLCONFIG is not written: the host could not read it.",
-                        applied.refusals.front().text,
+        if (const std::string problem =
+                completionProblem(startText ? &*startText : nullptr, started);
+            !problem.empty()) {
+            showMessage("QLCONFIG is not written: the host could not read it.", problem,
                         "Press a key to return to the form (Esc there quits).");
             continue;
         }
@@ -267,6 +306,7 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
             clearMessageRow();
             windowPrint(19, 16, palette::writing, "Writing QLCONFIG configuration file...");
             windowFocusAt(19, 16);
+            written = configFileText(hostConfig);
             if (writeConfigFile() == 0) {
                 logConfigWrite("the editor");
                 break;
@@ -287,5 +327,9 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
     videoEnd();
     tellConfigFileNotes();
     std::fputs(programMessage(configWriteSummary(typedDirectories())).c_str(), stdout);
+    // What the write mended beside the settings, as --set says it.
+    if (startText)
+        for (const ConfigProblem& m : writeMends(*startText, written))
+            std::fputs((cli::problemLine(m, cli::shownFile()) + "\n").c_str(), stdout);
     return 0;
 }

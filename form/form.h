@@ -64,6 +64,12 @@ extern std::uint16_t saveRequested;
 using RefusalNotice = void (*)(const InputField& field, int position);
 extern RefusalNotice refusalNotice;
 
+// Called for the field a key is about to edit (a character typed, also by a
+// pick-list's queued keys, a deletion, Ctrl-U, a paste; Ctrl-Y for each field
+// it blanks), whether or not its text then differs. Null for none.
+using EditNotice = void (*)(const InputField& field);
+extern EditNotice editNotice;
+
 // Begins an empty form in the active window. Codes: 0, 2, 4.
 int formBegin(std::uint16_t fieldAttr, std::uint16_t editAttr);
 // Appends a field to the newest form of the active window and draws it.

@@ -1,4 +1,5 @@
 // formRead: the reading loop, its key table, completion and abandonment.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "toolkit/window.h"
 
 RefusalNotice refusalNotice = nullptr;
+EditNotice editNotice = nullptr;
 
 namespace {
 
@@ -251,7 +253,29 @@ constexpr std::array<KeyAction, 27> keyTable{{
     {key::Paste, onPaste},
 }};
 
+// The keys that edit the current field's text; Ctrl-Y the fields after it too.
+void noteEdit(const FormReader& reader, KeyCode code) {
+    if (editNotice == nullptr) return;
+    static constexpr KeyCode edits[] = {key::Backspace, key::CtrlBackspace, key::CtrlT, key::CtrlY,
+                                        key::CtrlU,     key::Del,           key::Paste};
+    const InputForm& form = *reader.form;
+    const bool numericPoint =
+        (code == key::Period || code == key::KeypadPeriod) && isNumeric(*form.current);
+    bool edit = std::find(std::begin(edits), std::end(edits), code) != std::end(edits);
+    // A character typed: none of the table's keys (but the period of a text).
+    edit = edit || ((code & 0xFF) >= 0x20 && !numericPoint &&
+                    std::none_of(keyTable.begin(), keyTable.end(), [code](const KeyAction& a) {
+                        return a.code == code && code != key::Period && code != key::KeypadPeriod;
+                    }));
+    if (!edit) return;
+    for (const InputField* f = form.current; f != nullptr; f = f->next) {
+        editNotice(*f);
+        if (code != key::CtrlY) break;
+    }
+}
+
 void act(FormReader& reader, KeyCode code) {
+    noteEdit(reader, code);
     for (const KeyAction& entry : keyTable) {
         if (entry.code == code) {
             entry.action(reader, code);

@@ -23,7 +23,7 @@ for case in "${cases[@]}"; do
     cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
     e2e_start -d "$dir" "$(e2e_editor R)"
     e2e_expect_status 1
-    e2e_expect_eq "the message" "$(e2e_stderr)" "quenlor-config: qlconfig line 2: $message"
+    e2e_expect_eq "the message" "$(e2e_stderr)" "qlconfig:2: $message"
     e2e_stty_same
     fault_same_file "$dir"
     e2e_expect_eq "the directory" "$(ls -A "$dir")" qlconfig

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "editor/cli.h"
@@ -438,27 +439,27 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
     };
     const Case cases[] = {
         {"a directory", [](const std::string&) { std::filesystem::create_directory("qlconfig"); },
-         "cannot read qlconfig: Is a directory"},
+         "quenlor-config: cannot read qlconfig: Is a directory"},
         {"a FIFO", [](const std::string&) { ASSERT_EQ(mkfifo("qlconfig", 0600), 0); },
-         "cannot read qlconfig: not a regular file"},
+         "quenlor-config: cannot read qlconfig: not a regular file"},
         {"a dangling link",
          [](const std::string&) { std::filesystem::create_symlink("gone", "qlconfig"); },
-         "cannot read qlconfig: it links to gone, which does not exist"},
+         "quenlor-config: cannot read qlconfig: it links to gone, which does not exist"},
         {"port COM7",
          [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "COM7:2400")); },
-         "qlconfig line 2: the port \"COM7:\" is not COM1 to COM4; set one with: quenlor-config "
+         "qlconfig:2: the port \"COM7:\" is not COM1 to COM4; set one with: quenlor-config "
          "--set port=COM1"},
         // The value is echoed, but never a control byte from the file.
         {"port with an escape",
          [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "\x1b[2J:2400")); },
-         "qlconfig line 2: the port \"\\x1B[2J:\" is not COM1 to COM4; set one with: "
+         "qlconfig:2: the port \"\\x1B[2J:\" is not COM1 to COM4; set one with: "
          "quenlor-config --set port=COM1"},
         // The rate goes with the port on line 2: the repair sets both.
         {"empty port line", [](const std::string& e) { writeFile("qlconfig", withLine(e, 2, "")); },
-         "qlconfig line 2: the port \"\" is not COM1 to COM4; set one with: quenlor-config --set "
+         "qlconfig:2: the port \"\" is not COM1 to COM4; set one with: quenlor-config --set "
          "port=COM1 rate=1200"},
         {"no port line", [](const std::string& e) { writeFile("qlconfig", e.substr(0, 5)); },
-         "qlconfig line 2: missing, so the file names no port; start a new configuration with: "
+         "qlconfig:2: missing, so the file names no port; start a new configuration with: "
          "quenlor-config N"},
     };
     for (const Case& c : cases) {
@@ -470,8 +471,7 @@ TEST_F(Flow, UnusableFileStopsBeforeTheForm) {
             std::filesystem::is_regular_file("qlconfig") ? readFile("qlconfig") : "";
         testing::internal::CaptureStderr();
         EXPECT_EQ(run({"R"}), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("quenlor-config: ") + c.message + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.message) + "\n");
         EXPECT_EQ(windowCount(), 0);
         if (!before.empty()) {
             EXPECT_EQ(readFile("qlconfig"), before);
@@ -513,7 +513,7 @@ TEST_F(Flow, PortRepairNamesTheDirectoryGivenWithC) {
     enterDirectories({}, err);
     ASSERT_EQ(chdir(".."), 0);
     EXPECT_EQ(message,
-              "quenlor-config: qlconfig line 2: the port \"COM7:\" is not COM1 to COM4; set one "
+              "host dir/qlconfig:2: the port \"COM7:\" is not COM1 to COM4; set one "
               "with: quenlor-config -C '" +
                   host + "' --set port=COM1\n");
 }
@@ -583,6 +583,87 @@ TEST_F(Flow, WhatTheHostReadsAsItStandsIsKept) {
     }
 }
 
+// What a save mends beside the settings it says in one line each, as --set
+// does: line ends, a Ctrl-Z ending the text, a callback flag line 9 does not
+// bear out.
+TEST_F(Flow, SaveMendsAndSaysSo) {
+    std::string lineFeeds = existing;
+    for (std::size_t at; (at = lineFeeds.find("\r\n")) != std::string::npos;)
+        lineFeeds.erase(at, 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {lineFeeds, "qlconfig: line ends mended to CR LF\n"},
+        {existing + "\x1A", "qlconfig: the Ctrl-Z that ended the text dropped\n"},
+        {withLine(existing, 7, "Y"), "qlconfig:7: callback flag mended to N: line 9 holds none\n"},
+    };
+    for (const auto& [file, mended] : cases) {
+        SCOPED_TRACE(mended);
+        startAgain();
+        writeFile("qlconfig", file);
+        keys({key::F10, ch('Y')});
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run({"R"}), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readFile("qlconfig"), existing);
+        EXPECT_NE(out.find("\n" + mended), std::string::npos) << out;
+    }
+}
+
+// The form writes nothing the operator did not see: a NUL the field cannot
+// show is named, on its line, until the field is typed anew. What the file
+// would not hold as typed is refused as --set refuses it.
+TEST_F(Flow, WhatTheFormCannotShowOrTheFileCannotHoldIsNamed) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<void()> edit;
+        const char* message;  // on the first row of the message's text
+    };
+    const std::string nul = withLine(existing, 1, std::string("ATM0\0Q0E0V1H0S2=255", 20));
+    const Case cases[] = {
+        {"a NUL in the modem string", nul, [] {},
+         "qlconfig:1: modem-init has a NUL (byte 0x00) at position 5:"},
+        {"a NUL, another field changed", nul,
+         [] {
+             headlessMouse(MouseAction::Left, at::dialRow, at::dialCol);
+             keys({ch('P')});
+         },
+         "qlconfig:1: modem-init has a NUL (byte 0x00) at position 5:"},
+        {"a password typed with a blank inside", existing,
+         [] {
+             headlessMouse(MouseAction::Left, at::passwordRow, at::passwordCol);
+             headlessType("a b");
+             keys({key::CtrlU});
+         },
+         "password: the value has a blank inside, where the host cuts it; no"},
+        {"a ring count under Regular", existing,
+         [] {
+             headlessMouse(MouseAction::Left, at::ringsRow, at::ringsCol);
+             keys({ch('5')});
+         },
+         "ring-count applies to Long Ring and Ring Back; the ring method is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAgain();
+        writeFile("qlconfig", c.file);
+        c.edit();
+        keys({key::F10});
+        headlessCheck([&] { EXPECT_NE(messageRowWith(c.message), "") << screenText(11, 6, 69); });
+        keys({key::Enter, key::Esc});
+        EXPECT_EQ(run({"R"}), 0);
+        EXPECT_EQ(readFile("qlconfig"), c.file);
+        EXPECT_EQ(headlessKeysLeft(), 0u);
+    }
+    // Typed anew, the line is the operator's: what they see is written.
+    startAgain();
+    writeFile("qlconfig", nul);
+    headlessMouse(MouseAction::Left, at::modemRow, at::modemCol);
+    headlessType("ATZ");
+    keys({key::CtrlU, key::F10, ch('Y')});
+    EXPECT_EQ(run({"R"}), 0);
+    EXPECT_EQ(readFile("qlconfig"), withLine(existing, 1, "ATZ"));
+}
+
 // What the host would misread is never written: a setting Ctrl-Y blanked,
 // or a byte the file brought that the host cannot take, in the field under
 // the cursor or in one never entered. The message names it, F10 is dropped,
@@ -597,10 +678,10 @@ TEST_F(Flow, UnsoundRecordIsNotWrittenAndEscStillLeaves) {
     };
     const Case cases[] = {
         {"modem string with a CR, the current field", 1, "AT\rZ", false,
-         "modem-init has byte 0x0D at position 3; any byte of the host's code"},
+         "qlconfig:1: modem-init has byte 0x0D at position 3;"},
         // The password's field is masked: its message shows none of it.
         {"password with \\x01", 5, "SE\x01RET", false,
-         "password has a byte that is not printable ASCII; only printable"},
+         "qlconfig:5: password has a byte that is not printable ASCII;"},
         {"Ctrl-Y in the answer text", 4, "Welcome", true,
          "ring-method is blank; choose one of Regular, Long Ring, Ring Back,"},
     };
