@@ -97,20 +97,28 @@ std::string environmentEntries() {
     return text;
 }
 
-// The setting names as lines of at most 72 characters.
+// What a setting takes, from its description: a choice's values, a
+// number's range or a text's width.
+std::string settingTakes(const Setting& s) {
+    std::string text = s.choices != nullptr ? choiceNames(*s.choices)
+                       : s.isNumber()
+                           ? "a number " + std::to_string(s.low) + " to " + std::to_string(s.high)
+                           : "text of up to " + std::to_string(s.width()) + " characters";
+    if (s.cutAtBlank) text += ", no blanks";
+    if (s.place == FormPlace::Dialog) text += ", with COM3: and COM4:";
+    return text;
+}
+
+// One line a setting: its name, then what it takes (the bash completion
+// reads the names and the values here).
 std::string settingsList() {
-    std::string text, line = "Settings:";
-    const auto all = settings();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::string word = std::string(all[i].name) + (i + 1 < all.size() ? "," : "");
-        if (line.size() + 1 + word.size() > 72) {
-            text += line + "\n";
-            line = "  " + word;
-        } else {
-            line += " " + word;
-        }
+    std::string text = "Settings, for --get NAME and --set NAME=VALUE:\n";
+    for (const Setting& s : settings()) {
+        const std::string name = s.name;
+        text += "  " + name + std::string(name.size() < 14 ? 14 - name.size() : 1, ' ') +
+                settingTakes(s) + "\n";
     }
-    return text + line + "\n";
+    return text;
 }
 
 }  // namespace

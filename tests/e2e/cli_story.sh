@@ -141,7 +141,8 @@ fi
 
 echo "== the completion: values in any case, each name once"
 complete_words() {
-    bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quenlor_config
+    # The completion asks the program on the PATH for its settings.
+    PATH=$(dirname "$QUENLOR_BIN"):$PATH bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quenlor_config
              printf "%s\n" "${COMPREPLY[@]}"' _ "$QUENLOR_SOURCE/docs/bash-completion/quenlor-config" "$@" \
         | sort | tr '\n' ' '
 }
@@ -155,7 +156,8 @@ for mode in --show --diff; do
 done
 
 # Readline itself puts what the matches share in place of "c".
-printf '%s\n' "PS1='completing$ '" ". $(e2e_quote "$QUENLOR_SOURCE/docs/bash-completion/quenlor-config")" >"$E2E_DIR/bashrc"
+printf '%s\n' "PS1='completing$ '" "PATH=$(e2e_quote "$(dirname "$QUENLOR_BIN")"):\$PATH" \
+    ". $(e2e_quote "$QUENLOR_SOURCE/docs/bash-completion/quenlor-config")" >"$E2E_DIR/bashrc"
 # bash prompts on standard error, which the story keeps apart.
 e2e_start "bash --noprofile --rcfile $(e2e_quote "$E2E_DIR/bashrc") -i 2>&1"
 e2e_wait_for 'completing$'

@@ -162,7 +162,7 @@ done
 
 echo "== the bash completion"
 complete_words() {
-    bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quenlor_config
+    PATH=$root/usr/bin:$PATH bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quenlor_config
              printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/quenlor-config" "$@" \
         | sort | tr '\n' ' '
 }
@@ -171,7 +171,7 @@ usage=$("$editor" --help)
 e2e_expect_eq "completed options" "$(complete_words quenlor-config -)" \
     "$(grep -oE -- '(^|[ [])(-C|--[a-z-]+)' <<<"$usage" | tr -d ' [' | sort -u | tr '\n' ' ')"
 e2e_expect_eq "completed setting names" "$(complete_words quenlor-config --get '')" \
-    "$(sed -n '/^Settings:/,/^$/p' <<<"$usage" | sed 's/^Settings://' | tr ', ' '\n\n' | grep . | sort | tr '\n' ' ')"
+    "$(sed -n '/^Settings/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p' <<<"$usage" | sort | tr '\n' ' ')"
 e2e_expect_eq "quenlor-config --s" "$(complete_words quenlor-config --s)" "--screen-reader --set --set-from --show "
 e2e_expect_eq "--set pr" "$(complete_words quenlor-config --set pr)" "program-2= program= "
 e2e_expect_eq "--get ring" "$(complete_words quenlor-config -C . --get ring)" "ring-count ring-method "

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1001,7 +1002,16 @@ TEST_F(CommandLine, CompletionAndManualNameTheTablesOptionsAndSettings) {
         readFile(std::string(TEST_SOURCE_DIR) + "/../docs/bash-completion/quenlor-config");
     const std::vector<std::string> completed = quoted(completion, "options");
     EXPECT_EQ(std::set<std::string>(completed.begin(), completed.end()), options);
-    EXPECT_EQ(quoted(completion, "names"), names);
+    // The names and values it takes from --help, one setting a line there.
+    EXPECT_EQ(completion.find("names=\""), std::string::npos);
+    std::vector<std::string> helped;
+    const std::string usage = usageText();
+    std::istringstream help(usage.substr(usage.find("\nSettings") + 1));
+    std::string entry;
+    for (std::getline(help, entry), std::getline(help, entry); !entry.empty();
+         std::getline(help, entry))
+        helped.push_back(words(entry).front());
+    EXPECT_EQ(helped, names);
 
     // Roff writes a minus as \-.
     std::string manual = readFile(std::string(TEST_SOURCE_DIR) + "/../docs/man/quenlor-config.1");

@@ -37,11 +37,10 @@ options:
     required: true
   settings:
     description:
-      - The settings to set, by the command line's names (C(modem-init),
-        C(port), C(port-address), C(irq), C(rate), C(autobaud),
-        C(answer-text), C(ring-method), C(ring-count), C(callback),
-        C(dialing), C(program), C(program-2), C(true-ring)), each to its
-        value as C(quenlor-config --set) takes it.
+      - The settings to set, by the command line's names, each to its value
+        as C(quenlor-config --set) takes it. C(quenlor-config --help) lists
+        every setting with what it takes (a pick-list's values, a number's
+        range, a text's width).
       - Pick-list values match without regard to case. C(true) and C(false)
         are passed as C(yes) and C(no), numbers as their digits, and an
         empty value (or null) clears a setting.
