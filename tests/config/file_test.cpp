@@ -1105,10 +1105,11 @@ TEST_F(ConfigFile, ASaveKilledAtAnyStepIsFinishedByTheNextRun) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // The steps counted are the save's, not the lock's.
+            const ConfigFileLock lock;
             faults.refuseLinks = c.copied;
             faults.killAfter = c.call;
             faults.killAt = c.at;
-            const ConfigFileLock lock;
             writeConfigText(newFile);
             _exit(lock.ok() ? 0 : 1);
         }
