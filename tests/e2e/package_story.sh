@@ -104,7 +104,7 @@ echo "== the unpacked command line on a host directory"
 cli=$(e2e_tmpdir)
 "$editor" -C "$cli" --set rate=9600 modem-init=ATZ >"$E2E_DIR/set.out" 2>"$E2E_DIR/set.err" \
     || e2e_fail "--set: status $?: $(cat "$E2E_DIR/set.err")"
-grep -qx "rate: .* -> 9600" "$E2E_DIR/set.out" || e2e_fail "--set printed: $(cat "$E2E_DIR/set.out")"
+grep -qx ".*qlconfig:2: rate: .* -> 9600" "$E2E_DIR/set.out" || e2e_fail "--set printed: $(cat "$E2E_DIR/set.out")"
 [ "$(sed -n 1p "$cli/qlconfig")" = $'ATZ\r' ] || e2e_fail "qlconfig line 1: $(sed -n 1p "$cli/qlconfig" | od -c)"
 "$editor" -C "$cli" --show >"$E2E_DIR/show" </dev/null || e2e_fail "--show: status $?"
 grep -qx "rate = 9600" "$E2E_DIR/show" || e2e_fail "--show: $(cat "$E2E_DIR/show")"
