@@ -103,6 +103,10 @@ constexpr Variable variableTable[] = {
      "every screen update as one synchronized update, or\n"
      "never; unset, as terminfo's Sync says",
      [](std::string_view v, StartupChoices& c) { c.sync = feature(v); }},
+    {"QUENLOR_PACE", "1|0",
+     "pace frames by the terminal's answers to a status\n"
+     "report, or never; unset, where terminfo says it answers",
+     [](std::string_view v, StartupChoices& c) { c.pace = feature(v); }},
 };
 
 const Variable* findVariable(std::string_view name) {

@@ -14,6 +14,8 @@ namespace {
 constexpr std::uint8_t escByte = 0x1B;
 constexpr std::string_view pasteStart = "\x1b[200~";
 constexpr std::string_view pasteEnd = "\x1b[201~";
+// A terminal's answers to a device status report: ready, and malfunction.
+constexpr std::string_view statusAnswers[] = {"\x1b[0n", "\x1b[3n"};
 // Longer than any key a terminal sends; past it the bytes are noise.
 constexpr std::size_t longestSequence = 32;
 
@@ -225,6 +227,17 @@ bool decodeX10Mouse(std::string_view bytes, MouseEvent& event) {
     return true;
 }
 
+bool isStatusReport(std::string_view bytes) {
+    return std::ranges::find(statusAnswers, bytes) != std::end(statusAnswers);
+}
+
+// A start of an answer that is no start of a key but Del's: from ESC [ 0.
+bool startsStatusReport(std::string_view bytes) {
+    return bytes.size() >= 3 && std::ranges::any_of(statusAnswers, [&](std::string_view answer) {
+               return bytes.size() < answer.size() && answer.starts_with(bytes);
+           });
+}
+
 // Continuation bytes that follow a UTF-8 lead byte.
 int utf8Continuations(std::uint8_t lead) {
     if (lead >= 0xC2 && lead <= 0xDF) return 1;
@@ -334,12 +347,14 @@ void KeyDecoder::escapeByte(std::uint8_t byte) {
     const auto next = extra_.upper_bound(pending_);
     const bool longer = next != extra_.end() && next->first.starts_with(pending_);
     if (exact != extra_.end() && !longer) {
+        settleInterrupted(false);
         pending_.clear();
         return emit(exact->second);
     }
     if (longer) return;
     if (before != extra_.end()) {
         // A terminfo sequence that could have gone on, but did not.
+        settleInterrupted(false);
         pending_.clear();
         emit(before->second);
         return plainByte(byte);
@@ -350,14 +365,21 @@ void KeyDecoder::escapeByte(std::uint8_t byte) {
             return;
         case Progress::Complete:
             return finishSequence();
-        case Progress::Broken: {
-            // The sequence so far is dropped; the byte that broke it is read as
-            // itself. ESC ESC is two Esc presses in quick succession.
-            const bool escEsc = pending_.size() == 2;
+        case Progress::Broken:
+            settleInterrupted(false);
+            if (byte == escByte) {
+                // The terminal may have put an answer inside a key: what came
+                // so far waits until the new sequence is known (ESC ESC is two
+                // Esc presses, unless the second begins an answer).
+                pending_.pop_back();
+                interrupted_ = std::move(pending_);
+                pending_.assign(1, static_cast<char>(escByte));
+                return;
+            }
+            // The sequence so far is dropped; the byte that broke it is read
+            // as itself.
             pending_.clear();
-            if (escEsc) emit(key::Esc);
             return plainByte(byte);
-        }
     }
 }
 
@@ -386,13 +408,29 @@ KeyDecoder::Progress KeyDecoder::progress() const {
     return Progress::Broken;
 }
 
+void KeyDecoder::settleInterrupted(bool byAnswer) {
+    if (interrupted_.empty()) return;
+    std::string was = std::move(interrupted_);
+    interrupted_.clear();
+    if (byAnswer) {
+        pending_ = std::move(was);  // the key goes on where it was
+    } else if (was.size() == 1) {
+        emit(key::Esc);
+    }
+}
+
 void KeyDecoder::finishSequence() {
     const std::string sequence = std::move(pending_);
     pending_.clear();
+    if (isStatusReport(sequence)) {
+        ++statusReports_;
+        return settleInterrupted(true);
+    }
+    settleInterrupted(false);
     if (sequence == pasteStart) {
         pasting_ = true;
         pasteText_.clear();
-        pasteMatched_ = 0;
+        pasteEscape_.clear();
         return;
     }
     MouseEvent event;
@@ -409,22 +447,25 @@ void KeyDecoder::finishSequence() {
     if (code != key::None) emit(code);
 }
 
-// Inside a paste every byte is text until the end marker; a marker that
-// breaks off halfway was text too.
+// Inside a paste every byte is text until the end marker, but for an
+// answer; a marker that breaks off halfway was text too.
 void KeyDecoder::pasteByte(std::uint8_t byte) {
-    if (byte == static_cast<std::uint8_t>(pasteEnd[pasteMatched_])) {
-        if (++pasteMatched_ == pasteEnd.size()) endPaste();
+    if (pasteEscape_.empty() && byte != escByte) return pasteChar(static_cast<char>(byte));
+    pasteEscape_ += static_cast<char>(byte);
+    if (pasteEscape_ == pasteEnd) return endPaste();
+    if (isStatusReport(pasteEscape_)) {
+        ++statusReports_;
+        pasteEscape_.clear();
         return;
     }
-    if (pasteMatched_ > 0) {
-        for (std::size_t i = 1; i < pasteMatched_; ++i) pasteChar(pasteEnd[i]);
-        pasteMatched_ = 0;
-        if (byte == escByte) {
-            pasteMatched_ = 1;
-            return;
-        }
+    if (pasteEnd.starts_with(pasteEscape_) || startsStatusReport(pasteEscape_)) return;
+    std::string text = std::move(pasteEscape_);
+    pasteEscape_.clear();
+    if (text.size() > 1 && text.back() == static_cast<char>(escByte)) {
+        text.pop_back();
+        pasteEscape_.assign(1, static_cast<char>(escByte));
     }
-    pasteChar(static_cast<char>(byte));
+    for (char c : text) pasteChar(c);
 }
 
 // Only printable ASCII is kept: line breaks, control bytes and UTF-8 (every
@@ -436,7 +477,7 @@ void KeyDecoder::pasteChar(char c) {
 
 void KeyDecoder::endPaste() {
     pasting_ = false;
-    pasteMatched_ = 0;
+    pasteEscape_.clear();
     std::string text = std::move(pasteText_);
     pasteText_.clear();
     if (text.empty() || discarding_) return;
@@ -472,6 +513,7 @@ void KeyDecoder::checkTimeout(std::uint64_t nowMs) {
         return;
     }
     if (pending_.empty() || nowMs < lastByteMs_ + escapeMs_) return;
+    settleInterrupted(false);
     const auto exact = extra_.find(pending_);
     const bool lone = pending_.size() == 1;
     pending_.clear();
@@ -498,7 +540,8 @@ void KeyDecoder::clear() {
     keys_.clear();
     mice_.clear();
     pastes_.clear();
-    pending_.clear();
+    if (!startsStatusReport(pending_)) pending_.clear();
+    interrupted_.clear();
     pasteText_.clear();
     utf8Left_ = 0;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "keys.h"
 
@@ -55,9 +56,15 @@ class KeyDecoder {
     // Row and column count from 0 at the terminal's top left cell.
     const MouseEvent& mouse() const { return mouse_; }
     const std::string& paste() const { return paste_; }
+    // Answers to a device status report (CSI 0 n, CSI 3 n) taken out of the
+    // input since the last call. No key sends them, and wherever one falls,
+    // between keys, inside a paste or among the bytes of a key sequence,
+    // the keys around it read as if it were not there.
+    unsigned takeStatusReports() { return std::exchange(statusReports_, 0); }
 
-    // Drops decoded keys and any half-read sequence. A paste under way stays
-    // one (what it held so far is dropped), so its rest never turns into keys.
+    // Drops decoded keys and any half-read sequence but the start of an
+    // answer, which is no key. A paste under way stays one (what it held so
+    // far is dropped), so its rest never turns into keys.
     void clear();
     // clear(), and when anything was waiting, everything decoded from bytes
     // that follow with no pause of burstGapMs is dropped too: the rest of a
@@ -79,6 +86,8 @@ class KeyDecoder {
     void pasteByte(std::uint8_t byte);
     void pasteChar(char c);
     void endPaste();
+    // The sequence ESC interrupted, once what followed is known.
+    void settleInterrupted(bool byAnswer);
 
     std::uint8_t erase_;
     std::map<std::string, KeyCode, std::less<>> extra_;
@@ -89,10 +98,14 @@ class KeyDecoder {
     std::string paste_;
     bool pasting_ = false;
     std::string pasteText_;
-    std::size_t pasteMatched_ = 0;  // bytes of the end marker seen so far
+    std::string pasteEscape_;  // from an ESC inside a paste: an end marker or an answer?
     bool discarding_ = false;
     std::uint64_t burstLastMs_ = 0;
     std::string pending_;  // an escape sequence being read, ESC first
+    // A sequence an ESC broke into: kept in case what the ESC began is an
+    // answer the terminal put in its middle.
+    std::string interrupted_;
+    unsigned statusReports_ = 0;
     std::uint64_t lastByteMs_ = 0;
     std::uint64_t escapeMs_ = escapeTimeoutMs;
     int utf8Left_ = 0;  // continuation bytes still to swallow

@@ -23,7 +23,7 @@
 #include "toolkit/ansiwriter.h"
 #include "toolkit/backend.h"
 #include "toolkit/input.h"
-#include "toolkit/linepace.h"
+#include "toolkit/pace.h"
 #include "toolkit/placement.h"
 #include "toolkit/terminfo.h"
 #include "toolkit/tty.h"
@@ -62,7 +62,6 @@ class TerminalBackend final : public Backend {
             return fail(why);
         }
         learnKeys();
-        pace_.setSpeed(tty_.speed());
         started_ = true;
         liveTerminal = this;
         static bool atexitDone = false;
@@ -74,6 +73,7 @@ class TerminalBackend final : public Backend {
         if (profile_.hasAcs) tty_.addMode(profile_.acsOn, "");
         if (!profile_.mouseOn.empty()) tty_.addMode(profile_.mouseOn, profile_.mouseOff);
         if (!profile_.pasteOn.empty()) tty_.addMode(profile_.pasteOn, profile_.pasteOff);
+        startPace();
         readSize();
         haveCells_ = false;
         input_.setDropping(false);  // Esc and Ctrl-C quit the waiting screen at start
@@ -91,6 +91,7 @@ class TerminalBackend final : public Backend {
         if (!started_) return;
         started_ = false;
         if (liveTerminal == this) liveTerminal = nullptr;
+        settleAnswers();
         tty_.setLeaving(leavingText());
         tty_.stop();
         terminfoRelease();
@@ -223,7 +224,42 @@ class TerminalBackend final : public Backend {
         pace_.wrote(bytes.size(), monotonicMs());
     }
 
-    int lineBusyFor() const { return pace_.busyFor(monotonicMs()); }
+    // The pace from the tty's speed and whether the terminal answers; the
+    // first question goes with the modes, before the first frame.
+    void startPace() {
+        const std::uint64_t now = monotonicMs();
+        pace_.start(tty_.speed(), profile_.answers);
+        pace_.wrote(profile_.screenOn.size() + profile_.mouseOn.size() + profile_.pasteOn.size() +
+                        (profile_.hasAcs ? profile_.acsOn.size() : 0),
+                    now);
+        if (!pace_.probe(now)) return;
+        write(std::string(FramePace::query));
+        pace_.asked(now);
+    }
+
+    // Milliseconds until the next frame may go: the line still busy with
+    // the last, or its answer not yet back.
+    int lineBusyFor() {
+        noteAnswers();
+        return pace_.busyFor(monotonicMs());
+    }
+
+    void noteAnswers() {
+        if (const unsigned answers = input_.decoder().takeStatusReports(); answers > 0)
+            pace_.answered(answers, monotonicMs());
+    }
+
+    // An answer that came once the terminal is given back would reach the
+    // shell as typed text: wait for those awaited from a terminal that
+    // answers, within their bound and a second.
+    void settleAnswers() {
+        while (pace_.heard()) {
+            noteAnswers();
+            const int left = pace_.awaitedFor(monotonicMs());
+            if (left <= 0 || !input_.wait(std::min(left, 1000), -1)) break;
+        }
+        pace_.forget();
+    }
 
     // Backspace is the tty's erase character, else what terminfo's kbs says.
     void learnKeys() {
@@ -317,18 +353,26 @@ class TerminalBackend final : public Backend {
                                           hinted_ ? &hints_ : nullptr);
         hints_.uncovered.clear();
         if (std::exchange(mend_, false)) bytes = mendText() + bytes;
-        write(writer_.synchronized(std::move(bytes)));
+        std::string out = writer_.synchronized(std::move(bytes));
+        if (out.empty()) return;
+        const std::uint64_t now = monotonicMs();
+        const bool ask = pace_.frame(out.size(), now);
+        if (ask) out += FramePace::query;
+        write(out);
+        if (ask) pace_.asked(now);
     }
 
     bool keysWaiting() {
         bool gone = false;
         const bool waiting = input_.keysWaiting(gone);
         if (gone) hangUp();
+        noteAnswers();
         return waiting;
     }
 
     void waitForInput(int timeoutMs) {
         if (!input_.wait(timeoutMs, tty_.wakeFd())) hangUp();
+        noteAnswers();  // timed as they come, for the link's measure
         if (small_ && input_.takeRedrawAsked()) showWaiting(!haveCells_, true);
     }
 
@@ -340,13 +384,16 @@ class TerminalBackend final : public Backend {
         // the size is read again, and everything drawn anew for it.
         if (tty_.takeSuspend()) {
             const std::uint8_t erase = tty_.eraseChar();
+            settleAnswers();
             tty_.suspend(leavingText());
             if (tty_.eraseChar() != erase) learnKeys();
             readSize();
         }
         if (tty_.takeContinued()) {
-            // Stopped by something else (SIGSTOP): the shell may have changed the modes.
+            // Stopped by something else (SIGSTOP): the shell may have changed
+            // the modes, and read an answer awaited.
             tty_.reclaim();
+            pace_.forget();
             readSize();
         }
         if (tty_.takeResized()) readSize();
@@ -384,7 +431,7 @@ class TerminalBackend final : public Backend {
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     CursorShape cursorShape_ = CursorShape::Normal;
-    LinePace pace_;
+    FramePace pace_;
 };
 
 void restoreAtExit() {

@@ -193,6 +193,10 @@ bool terminfoLoad(int fd, bool utf8, const StartupChoices& choices, TerminalProf
     readKeys(profile);
     profile.mend = mendText();
     profile.scrollRegion = parameterised<int, int>("csr");
+    profile.answers =
+        choices.pace == Feature::On ||
+        (choices.pace == Feature::Described &&
+         (hasCapability("u7") || (term != nullptr && std::strncmp(term, "rxvt", 4) == 0)));
     profile.lines = tigetnum("lines");
     profile.columns = tigetnum("cols");
     return true;

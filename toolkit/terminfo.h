@@ -33,13 +33,17 @@ struct TerminalProfile {
     // scroll region of the whole terminal (csr; empty: none in terminfo).
     std::string mend;
     std::function<std::string(int top, int bottom)> scrollRegion;
+    // Whether to ask it for a status report after frames: where terminfo
+    // says it answers a report (u7), or TERM is rxvt's, which answers with
+    // no u7; or as the program was told.
+    bool answers = false;
 };
 
 // Loads the entry of TERM for the terminal on fd and reads it, with the
-// program's choices (monochrome, mouse, synchronized output), into profile.
-// False with why when there is no entry or it cannot place the cursor. The
-// entry stays loaded until terminfoRelease: the writer's parameterised
-// strings are expanded with it.
+// program's choices (monochrome, mouse, synchronized output, pacing), into
+// profile. False with why when there is no entry or it cannot place the
+// cursor. The entry stays loaded until terminfoRelease: the writer's
+// parameterised strings are expanded with it.
 bool terminfoLoad(int fd, bool utf8, const StartupChoices& choices, TerminalProfile& profile,
                   std::string& why);
 void terminfoRelease();

@@ -1074,6 +1074,8 @@ TEST_F(CommandLine, StartupChoicesComeFromTheEnvironmentAndTheOptions) {
         {"QUENLOR_SYNC", "1", {}, {.sync = Feature::On}},
         {"QUENLOR_SYNC", "0", {}, {.sync = Feature::Off}},
         {"QUENLOR_SYNC", "yes", {}, {}},
+        {"QUENLOR_PACE", "1", {}, {.pace = Feature::On}},
+        {"QUENLOR_PACE", "0", {}, {.pace = Feature::Off}},
         {"ESCDELAY", "100", {}, {.escapeDelayMs = 100}},
         {"ESCDELAY", "0", {}, {.escapeDelayMs = 0}},
         {"ESCDELAY", "", {}, {}},

@@ -362,6 +362,57 @@ TEST(KeyDecoder, ClearDropsKeysAndHalfSequences) {
     EXPECT_EQ(names(drain(decoder)), names({0x1E41}));
 }
 
+// A terminal's answer to a status report is never a key, and the keys
+// around it read as if it were not there: between keys, inside a paste, or
+// among the bytes of a key, fed at once and split at every byte.
+TEST(KeyDecoder, StatusAnswersAreTakenOutWhereverTheyFall) {
+    const struct {
+        std::string bytes;
+        Events want;
+        unsigned answers;
+    } cases[] = {
+        {"\x1B[0n", {}, 1},
+        {"\x1B[3n", {}, 1},
+        {"a\x1B[0nb\x1B[0n\x1B[0n", {"'a'", "'b'"}, 3},
+        {"\x1B\x1B[0nOA", {"Up"}, 1},
+        {"\x1B[\x1B[0nB", {"Down"}, 1},
+        {"\x1B[1;5\x1B[0nC", {"Ctrl-Right"}, 1},
+        {"\x1B[3\x1B[0n~", {"Del"}, 1},
+        {"\x1B\x1B[0n", {"Esc"}, 1},  // a lone Esc, then the answer
+        {"\x1B[200~ab\x1B[0ncd\x1B[201~", {"Paste [abcd]"}, 1},
+        // What only looks like one is what it always was.
+        {"\x1B[3~", {"Del"}, 0},
+        {"\x1B\x1B", {"Esc", "Esc"}, 0},
+        {"\x1B[\x1B[B", {"Down"}, 0},
+        {"\x1B[200~a\x1B[0x\x1B[201~", {"Paste [a[0x]"}, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool split : {false, true}) {
+            KeyDecoder decoder;
+            std::uint64_t now = 1000;
+            if (split) {
+                for (char b : c.bytes) decoder.feed(static_cast<std::uint8_t>(b), ++now);
+            } else {
+                decoder.feed(c.bytes, now);
+            }
+            decoder.checkTimeout(now + KeyDecoder::escapeTimeoutMs);
+            EXPECT_EQ(events(decoder), c.want) << shown(c.bytes) << (split ? " split" : "");
+            EXPECT_EQ(decoder.takeStatusReports(), c.answers) << shown(c.bytes);
+            EXPECT_EQ(decoder.takeStatusReports(), 0u);
+        }
+    }
+}
+
+// An answer half read when typed-ahead keys are dropped still ends as one.
+TEST(KeyDecoder, AnAnswerCutByADiscardIsStillOne) {
+    KeyDecoder decoder;
+    decoder.feed("typed\x1B[0", 0);
+    decoder.discardBurst(1);
+    decoder.feed("n", 2);
+    EXPECT_FALSE(decoder.hasKey());
+    EXPECT_EQ(decoder.takeStatusReports(), 1u);
+}
+
 }  // namespace
 
 // The default Esc delay, stretched on a line too slow for a whole key

@@ -27,7 +27,8 @@ class Terminfo : public ::testing::Test {
                "fake-full|a terminal with much,\n"
                "\tcolors#256, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm, smcup=\\E[?1049h,\n"
                "\trmcup=\\E[?1049l, kmous=\\E[M, Ss=\\E[%p1%d q, Se=\\E[2 q, BE=\\E[?2004h,\n"
-               "\tBD=\\E[?2004l, Sync=\\E[?2026%?%p1%{1}%-%tl%eh%;, kbs=^?, use=fake-plain,\n"
+               "\tBD=\\E[?2004l, Sync=\\E[?2026%?%p1%{1}%-%tl%eh%;, kbs=^?, u7=\\E[6n, "
+               "use=fake-plain,\n"
                "fake-modes|a terminal with its modes in terminfo,\n"
                "\tam, smam=\\E[?7h, rmir=\\E[4l$<2>, enacs=\\E)0, csr=\\E[%i%p1%d;%p2%dr,\n"
                "\tuse=fake-plain,\n";
@@ -67,6 +68,7 @@ TEST_F(Terminfo, ATerminalWithTheLeast) {
     EXPECT_EQ(p.keys[0].first, "\x1bOA");
     EXPECT_EQ(p.keys[0].second, key::Up);
     EXPECT_EQ(p.lines, 24);
+    EXPECT_FALSE(p.answers) << "no u7: not known to answer a report";
 }
 
 TEST_F(Terminfo, ATerminalWithMuch) {
@@ -80,6 +82,7 @@ TEST_F(Terminfo, ATerminalWithMuch) {
     EXPECT_TRUE(p.shapes);
     EXPECT_EQ(p.shapeReset, "\x1b[2 q");
     EXPECT_EQ(p.backspace, 0x7F);
+    EXPECT_TRUE(p.answers);
 }
 
 // What Ctrl-L sends first: terminfo's strings where it has them, the ANSI
@@ -111,12 +114,16 @@ TEST_F(Terminfo, CtrlLMendsTheModesAnotherProgramLeft) {
 
 TEST_F(Terminfo, TheProgramsChoicesHaveTheLastWord) {
     const TerminalProfile full =
-        load("fake-full", {.mouse = false, .monochrome = true, .sync = Feature::Off});
+        load("fake-full",
+             {.mouse = false, .monochrome = true, .sync = Feature::Off, .pace = Feature::Off});
+    EXPECT_FALSE(full.answers);
     EXPECT_TRUE(full.monochrome);
     EXPECT_TRUE(full.caps.syncBegin.empty());
     EXPECT_TRUE(full.mouseOn.empty());
     EXPECT_EQ(full.pasteOn, "\x1b[?2004h") << "bracketed paste is not the mouse";
-    EXPECT_EQ(load("fake-plain", {.sync = Feature::On}).caps.syncBegin, "\x1b[?2026h");
+    const TerminalProfile plain = load("fake-plain", {.sync = Feature::On, .pace = Feature::On});
+    EXPECT_EQ(plain.caps.syncBegin, "\x1b[?2026h");
+    EXPECT_TRUE(plain.answers);
 }
 
 TEST_F(Terminfo, AnUnknownTerminalOrOneWithoutCupIsRefused) {
