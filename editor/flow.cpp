@@ -182,6 +182,9 @@ void showLockWait() {
 // The toolkit's pause ends the program on a terminal signal, the terminal
 // restored, and so the wait with it.
 const ConfigLockWait lockWait{showLockWait, delayMilliseconds};
+// Before the screen is taken, the same words on stderr.
+const ConfigLockWait startWait{[] { std::fputs(programMessage(lockWaitText).c_str(), stderr); },
+                               nullptr};
 
 // True when the operator answers Y (or Enter); N, Esc and F10 say no.
 bool confirmed() {
@@ -214,7 +217,7 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
     // Before the screen is taken: what keeps the form from opening is said
     // on stderr, and nothing is written.
     bool missing = !reEdit;
-    finishInterruptedConfigSaves();
+    finishInterruptedConfigSaves(nullptr, startWait);
     tellConfigFileNotes();
     if (reEdit) {
         const ReadResult read = readConfigFile();
