@@ -203,6 +203,16 @@ def value_text(value):
     return None
 
 
+def leaves(value):
+    """Every single value inside a value of the settings dict, as text."""
+    if isinstance(value, dict):
+        value = list(value.keys()) + list(value.values())
+    if isinstance(value, (list, tuple)):
+        return [text for item in value for text in leaves(item)]
+    text = value_text(value)
+    return [text if text is not None else str(value)]
+
+
 def assignments(module):
     """The NAME=VALUE lines for the program's standard input. A line break
     would start an assignment of its own, and a name with = or # would be
@@ -212,9 +222,7 @@ def assignments(module):
     for name, value in settings.items():
         if name.strip().lower() == "password":
             # Masked in the failure's echo of the arguments too.
-            text = value_text(value)
-            if text:
-                module.no_log_values.add(text)
+            module.no_log_values.update(text for text in leaves(value) if text)
             module.fail_json(msg="settings: give the password as the password option, which is kept out of the logs")
     lines = []
     for name, value in settings.items():

@@ -204,11 +204,12 @@ def test_what_would_change_the_lines_given_to_the_program_is_refused_before_it_r
     assert os.listdir(host) == []
 
 
-@pytest.mark.parametrize("name", ["PASSWORD", " Password ", "password"])
-def test_a_password_among_the_settings_is_refused_and_masked_everywhere(run_module, program, host, name):
-    result = run_module(
-        qlconfig.main, path=str(host), executable=program, settings={name: "Zq7secret", "rate": 300}
-    )
+@pytest.mark.parametrize(
+    "name, value",
+    [("PASSWORD", "Zq7secret"), (" Password ", "Zq7secret"), ("password", "Zq7secret"), ("Password", ["Zq7secret"])],
+)
+def test_a_password_among_the_settings_is_refused_and_masked_everywhere(run_module, program, host, name, value):
+    result = run_module(qlconfig.main, path=str(host), executable=program, settings={name: value, "rate": 300})
     assert result["failed"] is True and "give the password as the password option" in result["msg"]
     assert "Zq7secret" not in result.text
     assert os.listdir(host) == []
