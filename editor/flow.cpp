@@ -116,9 +116,19 @@ void noteTypedInto(const InputField& field) {
 // line the operator left alone (a NUL the field cannot show cut what followed
 // it), a value the file would not hold, a file the host would misread.
 std::string completionProblem(const std::string* startText, const HostConfig& started) {
-    const std::vector<Assignment> changes = assignmentsBetween(started, hostConfig);
+    std::vector<Assignment> changes = assignmentsBetween(started, hostConfig);
     std::vector<SettingId> given = typedInto;
     for (const Assignment& a : changes) given.push_back(a.setting->id);
+    // A choice made again, or the count typed again, is given as --set gives
+    // it: the ring method and count must hold beside the others.
+    for (const SettingId id : typedInto) {
+        const Setting& s = setting(id);
+        const bool listed = std::any_of(changes.begin(), changes.end(),
+                                        [&s](const Assignment& a) { return a.setting == &s; });
+        if (!listed && fileHolds(s, hostConfig) &&
+            (s.choices != nullptr || id == SettingId::RingCount))
+            changes.push_back({&s, s.value(hostConfig)});
+    }
     if (startText != nullptr) {
         const std::vector<ConfigProblem> standing =
             standingProblems(*startText, given, ChangeFrom::Form);
