@@ -130,7 +130,7 @@ E2E_RUN=""   # directory of the current session's bookkeeping files
 E2E_COUNT=0
 E2E_MARK=0
 E2E_PATIENCE=${E2E_PATIENCE:-3}
-E2E_BEFORE_SET="" E2E_BEFORE="" E2E_BEFORE_CURSOR=""
+E2E_BEFORE_SET="" E2E_BEFORE="" E2E_BEFORE_CURSOR="" E2E_BEFORE_COLOURS=""
 # Read when the server starts, so the pane stays even if the program dies at once.
 cat >"$E2E_DIR/tmux.conf" <<'EOF'
 set-option -g remain-on-exit on
@@ -261,7 +261,7 @@ e2e_start() {
         || e2e_fail "e2e_start: tmux would not start"
     _e2e_poll 10 "e2e_start: the command never started" _e2e_started
     _e2e_waited
-    E2E_BEFORE_SET=1 E2E_BEFORE="" E2E_BEFORE_CURSOR=""
+    E2E_BEFORE_SET=1 E2E_BEFORE="" E2E_BEFORE_CURSOR="" E2E_BEFORE_COLOURS=""
 }
 
 _e2e_started() {
@@ -273,11 +273,15 @@ _e2e_started() {
 # fails the story at once.
 _e2e_step() {
     [ -z "$E2E_BEFORE_SET" ] || return 0
-    local both
-    both=$(_e2e_tmux capture-pane -p -t "$E2E_SESSION" \; display-message -p -t "$E2E_SESSION" \
-        '#{cursor_y} #{cursor_x} #{cursor_flag}' 2>/dev/null)
-    E2E_BEFORE_CURSOR=${both##*$'\n'}
-    E2E_BEFORE=${both%$'\n'*}
+    local lines rows
+    # One look: the size and cursor, the plain rows, the rows with colours.
+    mapfile -t lines < <(_e2e_tmux display-message -p -t "$E2E_SESSION" \
+        '#{pane_height} #{cursor_y} #{cursor_x} #{cursor_flag}' \; \
+        capture-pane -p -t "$E2E_SESSION" \; capture-pane -p -e -t "$E2E_SESSION" 2>/dev/null)
+    rows=${lines[0]%% *}
+    E2E_BEFORE_CURSOR=${lines[0]#* }
+    E2E_BEFORE=$(printf '%s\n' "${lines[@]:1:rows}")
+    E2E_BEFORE_COLOURS=$(printf '%s\n' "${lines[@]:rows+1}")
     E2E_BEFORE_SET=1
 }
 _e2e_stale() {

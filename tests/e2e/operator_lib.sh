@@ -224,7 +224,7 @@ _op_parse() {  # [ROW]
             done
         done
         row=$((row + 1))
-    done < <(e2e_screen_colours)
+    done < <(if [ -n "${OP_SCREEN+set}" ]; then printf '%s\n' "$OP_SCREEN"; else e2e_screen_colours; fi)
 }
 
 _op_ansi=(0 4 2 6 1 5 3 7)
@@ -274,6 +274,9 @@ _op_cells_are() {
 op_attr() {
     local want
     want=$(op_style "$4" "${5:-}")
+    if [ -n "$E2E_BEFORE_SET" ] && OP_SCREEN=$E2E_BEFORE_COLOURS _op_cells_are "$1" "$2" "$3" "$want"; then
+        _e2e_stale "for $4 at $1 $2"
+    fi
     if ! _e2e_poll_until 10 _op_cells_are "$1" "$2" "$3" "$want"; then
         local i shown=""
         for ((i = $2; i < $2 + $3; i++)); do
