@@ -83,6 +83,20 @@ ReadResult readConfigBackupText(std::string& text, std::string& shownName);
 // One line saying why the last write, or the last try for the lock, failed.
 const std::string& configFileError();
 
+// The rule --check, the form's completion, --set and --set-from follow: a
+// file is sound when the host's reader gets every setting as the file
+// states it (no line cut short, no value read as another, a port it can
+// open) and the writer, writing what was read, gives the same lines.
+// Besides its pick-list the rate may hold 38400, 57600 or 115200, which a PC
+// serial port takes; the text lines (modem string, answer text, callback
+// number, program lines) take every byte of the host's code page but NUL,
+// CR, LF and Ctrl-Z, sent to callers as they stand. A setting the file does
+// not hold (an address under COM1) is not checked. What changes no setting
+// (LF or mixed line ends, a Ctrl-Z ending the text) is noted and accepted;
+// every save writes CR LF without the Ctrl-Z, and the callback flag from
+// line 9, and says what it mended. The form checks only what the operator
+// typed by its pictures, and refuses what --set would refuse for the same
+// change (a problem on a line left alone, a value the file would drop).
 // Overwrites the members from the text of a "qlconfig" file as the host reads
 // it: CR LF or LF ends a line, Ctrl-Z ends the text, each line is cut to its
 // limit, and the members of missing lines keep their values.

@@ -96,16 +96,7 @@ std::string choiceNames(const ChoiceList& choices);
 
 // ---- soundness ----
 
-// The rule: a file is sound when the host's reader gets every setting as
-// the file states it (no line cut short, no value read as another, a port it
-// can open) and the writer, writing what was read, gives the same lines.
-// Sound besides the pick-lists: a rate a PC serial port takes up to 115200
-// (38400, 57600, 115200), and in the text lines (modem string, answer text,
-// callback number, program lines) every byte of the host's code page but
-// NUL, CR, LF and Ctrl-Z, which the host sends as it stands. What changes no
-// setting (LF or mixed line ends, a Ctrl-Z ending the text) is a note, and
-// every save writes CR LF without the Ctrl-Z. A setting the file does not
-// hold (an address under COM1) is not checked.
+// By the rule written down in config.h.
 struct ConfigProblem {
     int line;  // 1-based; 0 for the file as a whole
     std::string text;
