@@ -1,6 +1,7 @@
 // The lock that saves take turns by: an fcntl write lock on "qlconfig.lock".
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -109,10 +110,17 @@ Replaced replaceLockFile(int dir, const std::string& name, const struct stat& ol
                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fresh.ok() && errno != EEXIST) break;
     }
-    if (!fresh.ok() || fchmod(fresh.get(), 0600) != 0 || !lockWhole(fresh.get()) ||
-        renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
-        reason = std::strerror(errno);
+    // Both files are held with flock while they may stand under the
+    // temporary name, so that a save finishing another's leftovers passes
+    // them by; if one removed the new file before that, start again.
+    const bool ready = fresh.ok() && flock(fd.get(), LOCK_SH) == 0 &&
+                       flock(fresh.get(), LOCK_SH) == 0 && fchmod(fresh.get(), 0600) == 0 &&
+                       lockWhole(fresh.get());
+    if (!ready || renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
+        const int error = errno;
         if (fresh.ok()) unlinkat(dir, temporary.c_str(), 0);
+        if (ready && error == ENOENT) return Replaced::Lost;
+        reason = std::strerror(error);
         return Replaced::Failed;
     }
     struct stat displaced {};
@@ -171,9 +179,12 @@ bool takeLock(const Target& target, const ConfigLockWait& wait, Descriptor& fd, 
             return false;
         }
         struct stat named {};
-        // One replaced meanwhile locks nothing: the next try opens its successor.
+        // One replaced meanwhile locks nothing: the next try opens its
+        // successor. The one held is held with flock too, for the finishing
+        // of leftovers as above.
         if (locked && fstat(fd.get(), &info) == 0 &&
-            fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(info, named)) {
+            fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(info, named) &&
+            flock(fd.get(), LOCK_SH) == 0) {
             return true;
         }
         if (locked) continue;

@@ -3,7 +3,8 @@
 # hold: a user who can only read the directory and the file cannot hold up
 # root's save, nor can one who holds a read lock on a lock file others could
 # read (root's is replaced, another's refused at once); in a directory its
-# owner can write but not list, two --set at once both land; a lock file
+# owner can write but not list, two --set at once both land, also when both
+# find such a lock file to replace; a lock file
 # planted by another user is refused, with the reason, and nothing is
 # written.
 . "$(dirname "$0")/fault_lib.sh"
@@ -84,6 +85,9 @@ chown -R "$FAULT_USER:$group" "$dir"
 chmod 0300 "$dir"
 lost=0
 for pair in $(seq 20); do
+    # Every other pair finds a lock file others could open: both replace it
+    # at once, and still take turns.
+    [ $((pair % 2)) -eq 0 ] || [ ! -e "$dir/qlconfig.lock" ] || chmod 0644 "$dir/qlconfig.lock"
     $user "$QUENLOR_BIN" -C "$dir" --set rate=300 answer-text="Pair $pair" >/dev/null 2>&1 &
     first=$!
     $user "$QUENLOR_BIN" -C "$dir" --set dialing=Tone program="RUN $pair" >/dev/null 2>&1 &
