@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # ansible-test sanity on the collection, on this machine's Python: every test
 # that runs offline. The tests that would first download a virtual
-# environment of pinned linters cannot run here and are skipped by name; two
-# of them, validate-modules and ansible-doc, then run by hand on Debian's
-# packages, as ansible-test would run them.
+# environment of pinned linters cannot run here and are skipped by name;
+# validate-modules, ansible-doc, yamllint and runtime-metadata then run by
+# hand on Debian's packages, as ansible-test would run them (import, pep8
+# and pylint have no offline form here).
 #   QUENLOR_SOURCE=. bash tests/ansible/sanity.sh
 set -euo pipefail
 command -v ansible-test >/dev/null || { echo "SKIP: no ansible-test (Debian: ansible-core)"; exit 77; }
@@ -44,6 +45,20 @@ validate=$("$python" -c 'import ansible_test, os; print(os.path.dirname(ansible_
     { [ $? -eq 3 ] || status=1; }
 if [ "$(cat "$work/validate.json")" != "{}" ]; then
     cat "$work/validate.json"
+    status=1
+fi
+sanity=$(dirname "$(dirname "$validate")")
+echo "== yamllint and runtime-metadata, by hand"
+(cd "$tree" && { find . \( -name '*.yml' -o -name '*.yaml' \) -not -path './tests/output/*'; find plugins -name '*.py'; } |
+    sed 's|^\./||' | "$python" "$sanity/yamllint/yamllinter.py") >"$work/yamllint.json" </dev/null || status=1
+if ! grep -q '"messages": \[\]' "$work/yamllint.json"; then
+    cat "$work/yamllint.json"
+    status=1
+fi
+(cd "$tree" && "$python" "$sanity/code-smell/runtime-metadata.py" meta/runtime.yml) >"$work/runtime.txt" 2>&1 </dev/null ||
+    status=1
+if [ -s "$work/runtime.txt" ]; then
+    cat "$work/runtime.txt"
     status=1
 fi
 echo "== ansible-doc, by hand: no warning or error for any module"
