@@ -583,6 +583,21 @@ TEST_F(Flow, WhatTheHostReadsAsItStandsIsKept) {
     }
 }
 
+// A setting the file no longer holds is not checked: an address with a
+// stray byte, left from COM3 once COM1 is chosen, holds up no save.
+TEST_F(Flow, AnAddressLeftUnderCom1HoldsUpNothing) {
+    const std::string file = withLine(existing, 2,
+                                      "COM3:,3\x01"
+                                      "E,41200");
+    writeFile("qlconfig", file);
+    headlessMouse(MouseAction::Left, at::portRow, at::portCol);
+    keys({key::Home, key::Enter, key::F10});
+    headlessCheck([] { EXPECT_EQ(screenText(4, 46, 29), " Is this information correct?"); });
+    keys({ch('Y')});
+    EXPECT_EQ(run({"R"}), 0);
+    EXPECT_EQ(readFile("qlconfig"), withLine(existing, 2, "COM1:1200"));
+}
+
 // What a save mends beside the settings it says in one line each, as --set
 // does: line ends, a Ctrl-Z ending the text, a callback flag line 9 does not
 // bear out.

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <random>
+#include <span>
 
 #include "base/printable.h"
 #include "config/lines.h"
@@ -44,7 +45,9 @@ const std::vector<LineTexts>& lineTexts() {
         {{"COM1:2400", "COM2:300", "com3:,3E8,41200", "COM4:,2E8,519200", "COM1:38400",
           "COM2:115200", "COM3:,3E8,457600"},
          {"COM3:,   , 1200", "COM1:", "COM1:2400 ", "COM3:1200", "COM1:28800", "COM3:,3E8,9600",
-          "COM4:,2E8, 1200"}},
+          "COM4:,2E8, 1200",
+          "COM3:,3\x01"
+          "E,41200"}},
         {{"Autobaud  ", "Lock Port ", "LOCK PORT "}, {"lock port ", "Lock Port", "Fast      ", ""}},
         {{"Welcome", "", " * * * Quenlor 6.0 At Your Service * * *",
           "Bienvenue \x85 Montr\x82"
@@ -102,17 +105,24 @@ struct Change {
     std::vector<std::function<void()>> keys;  // on the form, from its start
 };
 
+// Every setting the form's fields take but the address and IRQ.
+const SettingId anyField[] = {SettingId::ModemInit,  SettingId::Port,       SettingId::Rate,
+                              SettingId::Autobaud,   SettingId::AnswerText, SettingId::Password,
+                              SettingId::RingMethod, SettingId::RingCount,  SettingId::Callback,
+                              SettingId::Dialing,    SettingId::Program,    SettingId::Program2,
+                              SettingId::TrueRing};
+// Two changes in a row: fields whose change leaves no pick-list up after it
+// (the ring method moves on to the count, the dialing to a program line).
+const SettingId pairField[] = {SettingId::AnswerText, SettingId::Password, SettingId::RingMethod,
+                               SettingId::RingCount,  SettingId::Callback, SettingId::Dialing,
+                               SettingId::Program};
+
 // A change the form can make: a choice from a pick-list (the port COM1 or
 // COM2: COM3 and COM4 open the dialog), a text typed from the field's first
 // position, a digit for the ring count.
-Change randomChange(std::mt19937& random) {
+Change randomChange(std::mt19937& random, std::span<const SettingId> ids) {
     const auto roll = [&](unsigned n) { return random() % n; };
-    static const SettingId ids[] = {
-        SettingId::ModemInit,  SettingId::Port,     SettingId::Rate,       SettingId::Autobaud,
-        SettingId::AnswerText, SettingId::Password, SettingId::RingMethod, SettingId::RingCount,
-        SettingId::Callback,   SettingId::Dialing,  SettingId::Program,    SettingId::Program2,
-        SettingId::TrueRing};
-    const Setting& s = setting(ids[roll(std::size(ids))]);
+    const Setting& s = setting(ids[roll(static_cast<unsigned>(ids.size()))]);
     const FieldPlace at = fieldOnScreen(s.id);
     Change c{&s, {}, {}};
     c.keys.push_back([at] { headlessMouse(MouseAction::Left, at.row, at.column); });
@@ -135,7 +145,8 @@ Change randomChange(std::mt19937& random) {
     }
     static const std::string alphabet = "ABCXYZabcxyz0123456789 .,/=&";
     const std::size_t width = s.width();
-    std::size_t length = roll(3) == 0 ? roll(static_cast<unsigned>(width + 1)) : roll(9);
+    std::size_t length =
+        roll(3) == 0 && ids.size() > 10 ? roll(static_cast<unsigned>(width + 1)) : roll(9);
     for (std::size_t i = 0; i < length; ++i) c.value += alphabet[roll(alphabet.size())];
     const std::string v = c.value;
     c.keys.push_back([v, width] {
@@ -162,6 +173,13 @@ class RuleDifferential : public EditorSession {
     }
     void TearDown() override { flushesSkipped = false; }
 
+    static void finish(FormRun& r, int tries) {
+        headlessCheck([&r, tries] {
+            if (answer(r)) return;
+            headlessKeys({key::F10});
+            if (tries > 1) finish(r, tries - 1);
+        });
+    }
     // Y to the question, or the message taken down and the form left; false
     // while the form is still up.
     static bool answer(FormRun& r) {
@@ -176,8 +194,9 @@ class RuleDifferential : public EditorSession {
         headlessKeys({key::Enter, key::Esc});
         return true;
     }
-    static int set(const std::string& assignment, std::string& err) {
-        const std::vector<const char*> args = {"quenlor-config", "--set", assignment.c_str()};
+    static int set(const std::vector<std::string>& assignments, std::string& err) {
+        std::vector<const char*> args = {"quenlor-config", "--set"};
+        for (const std::string& a : assignments) args.push_back(a.c_str());
         std::string out;
         return runCommandLine(parseCommandLine(args), out, err);
     }
@@ -197,15 +216,10 @@ class RuleDifferential : public EditorSession {
         fresh(file);
         FormRun r;
         for (const auto& k : keys) k();
-        // F10 from the form; the last field's choice completes it by itself.
-        headlessCheck([&r] {
-            if (!answer(r)) {
-                headlessKeys({key::F10});
-                headlessCheck([&r] {
-                    if (!answer(r)) headlessKeys({key::Esc, key::Esc});
-                });
-            }
-        });
+        // F10 until the question or a message comes: the last field's choice
+        // completes the form by itself, a COM3 or COM4 port's dialog and the
+        // rate pick-list after it take one each.
+        finish(r, 4);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         try {
@@ -249,15 +263,29 @@ TEST_F(RuleDifferential, SetAndTheFormWriteTheSameBytesOrBothRefuse) {
         parseConfigText(file, read);
         // A port the host does not know ends the editor before the form.
         if (!isKnownPort(read.commPort)) continue;
-        const Change change = randomChange(random);
-        const std::string assignment = std::string(change.setting->name) + "=" + change.value;
-        SCOPED_TRACE(testing::Message() << "case " << n << ": " << assignment << " on\n"
+        std::vector<Change> changes;
+        if (random() % 3 == 0) {
+            changes.push_back(randomChange(random, pairField));
+            do {
+                changes.push_back(randomChange(random, pairField));
+            } while (changes[1].setting == changes[0].setting && (changes.pop_back(), true));
+        } else {
+            changes.push_back(randomChange(random, anyField));
+        }
+        std::vector<std::string> assignments;
+        std::vector<std::function<void()>> keys;
+        for (const Change& c : changes) {
+            assignments.push_back(std::string(c.setting->name) + "=" + c.value);
+            keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        }
+        SCOPED_TRACE(testing::Message() << "case " << n << ": " << assignments.front() << " "
+                                        << assignments.back() << " on\n"
                                         << printableText(file));
         fresh(file);
         std::string err;
-        const int status = set(assignment, err);
+        const int status = set(assignments, err);
         const std::string bySet = readFile("qlconfig");
-        const FormRun byForm = form(file, change.keys);
+        const FormRun byForm = form(file, keys);
         ASSERT_EQ(byForm.status, 0) << byForm.message;
         if (status == 0) {
             ++written;
