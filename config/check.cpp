@@ -154,6 +154,10 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
     std::vector<ConfigProblem> problems;
     const std::span<const FileLine> rows = fileLines();
     const int fileLineCount = static_cast<int>(rows.size());
+    // The lines every file holds: those of settings added later may be missing.
+    int requiredCount = fileLineCount;
+    while (requiredCount > 0 && rows[static_cast<std::size_t>(requiredCount - 1)].mayBeMissing)
+        --requiredCount;
     // The host's text-mode read ends at Ctrl-Z, as a DOS editor may leave it
     // after the last line: what follows is never read.
     const std::size_t ctrlZ = text.find('\x1A');
@@ -195,7 +199,7 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
     }
 
     const int count = static_cast<int>(lines.size());
-    if (count < fileLineCount) {
+    if (count < requiredCount) {
         if (ctrlZ != std::string_view::npos) {
             const std::size_t lineStart = text.rfind('\n') + 1;  // 0 when none
             check.line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -212,6 +216,10 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
     }
 
     check.line = 0;
+    if (count >= requiredCount && count < fileLineCount)
+        check.note("has " + std::to_string(count) + " lines; the host reads " +
+                   std::to_string(fileLineCount) +
+                   " and keeps the defaults of the settings after; a save writes them");
     if (lineFeedsAlone > 0 && crLineFeeds == 0)
         check.note("line ends are LF; a save writes CR LF");
     else if (lineFeedsAlone > 0)

@@ -288,19 +288,21 @@ FileLine rowOf() {
     const Setting& s = setting(id);
     switch (s.format) {
         case LineFormat::Text:
-            return {s.limit, false, true, false, 0, readText<id>, writeText<id>, checkText<id>};
+            return {s.limit, false,        s.mayBeMissing, true,         false,
+                    0,       readText<id>, writeText<id>,  checkText<id>};
         case LineFormat::Choice:
-            return {s.limit, false,          false,           false,
+            return {s.limit, false,          s.mayBeMissing,  false,          false,
                     0,       readChoice<id>, writeChoice<id>, checkChoice<id>};
         case LineFormat::Number:
-            return {s.limit, false,          false,           false,
+            return {s.limit, false,          s.mayBeMissing,  false,          false,
                     0,       readNumber<id>, writeNumber<id>, checkNumber<id>};
         case LineFormat::Port:
-            return {s.limit, true, false, false, 0, readPort, writePort, checkPort};
+            return {s.limit, true, s.mayBeMissing, false, false, 0, readPort, writePort, checkPort};
         case LineFormat::Ring:
-            return {s.limit, false, false, false, 0, readRing, writeRing, checkRing};
+            return {s.limit, false,    s.mayBeMissing, false,    false,
+                    0,       readRing, writeRing,      checkRing};
         case LineFormat::Dial:
-            return {s.limit, true, false, false, 0, readDial, writeDial, checkDial};
+            return {s.limit, true, s.mayBeMissing, false, false, 0, readDial, writeDial, checkDial};
     }
     return {};
 }
@@ -324,7 +326,7 @@ std::vector<FileLine> makeLines() {
         if (line.write == nullptr) line = rows[static_cast<std::size_t>(s.id)];
         line.holds |= bit(s.id);
         if (s.flagLine != 0)
-            lineAt(s.flagLine) = {2, false, false, true, 0, nullptr, writeFlag, checkFlag};
+            lineAt(s.flagLine) = {2, false, false, false, true, 0, nullptr, writeFlag, checkFlag};
     }
     return lines;
 }

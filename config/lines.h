@@ -40,6 +40,8 @@ struct FileLine {
     std::size_t limit;
     // A missing line is read as empty text, not skipped.
     bool missingReadsEmpty;
+    // A file may end before it: the setting's default stands.
+    bool mayBeMissing;
     // Its bytes are checked through its setting (free text), not here.
     bool freeText;
     // Read and ignored: the writer makes it again from other lines.

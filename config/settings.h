@@ -58,6 +58,9 @@ struct Setting {
     // A line the writer makes from this setting alone and the reader skips
     // (the callback flag); 0 for none.
     int flagLine = 0;
+    // Files made before the setting was added end before its line: the host
+    // keeps the default, and a save writes the line.
+    bool mayBeMissing = false;
     LineFormat format;
     std::int16_t help;            // the help category of its field
     const char* label = nullptr;  // before its field on the form

@@ -353,7 +353,7 @@ TEST_F(ConfigFile, RingCodeAndCallbackFlag) {
         padToWidths();
         ASSERT_EQ(writeConfigFile(), 0);
         const std::vector<std::string> lines = splitLines(fileBytes("qlconfig"));
-        ASSERT_EQ(lines.size(), 12u);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(fileLineCount()));
         EXPECT_EQ(lines[5], c.code);
         EXPECT_EQ(lines[6], c.flag);
     }
@@ -650,7 +650,7 @@ TEST_F(ConfigFile, BackupKeepsTheReplacedFileAndBothKeepOwnerGroupAndMode) {
     ASSERT_EQ(stat("qlconfig", &before), 0);
 
     ASSERT_EQ(writeConfigFile(), 0) << configFileError();
-    EXPECT_EQ(splitLines(fileBytes("qlconfig")).size(), 12u);
+    EXPECT_EQ(splitLines(fileBytes("qlconfig")).size(), static_cast<std::size_t>(fileLineCount()));
     EXPECT_EQ(fileBytes("qlconfig.bak"), oldFile);
     for (const char* name : {"qlconfig", "qlconfig.bak"}) {
         SCOPED_TRACE(name);
@@ -713,7 +713,8 @@ TEST_F(ConfigFile, SymlinkIsWrittenThroughAndStays) {
     EXPECT_TRUE(S_ISLNK(modeOf("qlconfig")));
     EXPECT_EQ(inodeOf("qlconfig"), linkInode);
     EXPECT_TRUE(S_ISLNK(modeOf("shared/current")));
-    EXPECT_EQ(splitLines(fileBytes("shared/host1")).size(), 12u);
+    EXPECT_EQ(splitLines(fileBytes("shared/host1")).size(),
+              static_cast<std::size_t>(fileLineCount()));
     EXPECT_EQ(modeOf("shared/host1") & 07777, 0604u);
     EXPECT_EQ(fileBytes("shared/host1.bak"), oldFile);
     EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"qlconfig", "shared"}));

@@ -148,7 +148,7 @@ TEST(ConfigCheck, EachProblemNamedOnItsLine) {
     std::istringstream in(golden("com1_2400"));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line.substr(0, line.size() - 1));
-    ASSERT_EQ(lines.size(), 12u);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(fileLineCount()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
         std::vector<std::string> changed = lines;
@@ -172,20 +172,26 @@ TEST(ConfigCheck, LinesAndLineEnds) {
         std::string text;
         std::string problems;
     };
+    const int n = fileLineCount();
+    const std::string last = std::to_string(n), past = std::to_string(n + 1);
     const Case cases[] = {
-        {"", "0: has 0 lines; the host reads 12\n"},
-        {sound.substr(0, sound.size() - 7), "0: has 11 lines; the host reads 12\n"},
-        {sound + "extra\r\n", "13: more than 12 lines (13); the host reads 12\n"},
+        {"", "0: has 0 lines; " + hostReads() + "\n"},
+        {firstLines(sound, n - 1),
+         "0: has " + std::to_string(n - 1) + " lines; " + hostReads() + "\n"},
+        {sound + "extra\r\n",
+         past + ": more than " + last + " lines (" + past + "); " + hostReads() + "\n"},
         {lineFeeds, "0: note: line ends are LF; a save writes CR LF\n"},
         {sound.substr(0, sound.size() - 2),
-         "12: note: no line end after the last line; a save writes CR LF\n"},
+         last + ": note: no line end after the last line; a save writes CR LF\n"},
         {sound.substr(0, sound.size() - 2) + "\n",
-         "0: note: line ends are mixed, 1 of LF alone (line 12 the first); a save writes CR LF\n"},
+         "0: note: line ends are mixed, 1 of LF alone (line " + last +
+             " the first); a save writes CR LF\n"},
         {"ATZ\n" + sound.substr(sound.find("COM1")),
          "0: note: line ends are mixed, 1 of LF alone (line 1 the first); a save writes CR LF\n"},
         // A CR alone ends no line.
         {sound.substr(0, sound.size() - 2) + "\r\r\n",
-         "12: byte 0x0D at position 6 is not printable ASCII (0x20 to 0x7E)\n"},
+         last + ": byte 0x0D at position " + std::to_string(lineOf(sound, n).size() + 1) +
+             " is not printable ASCII (0x20 to 0x7E)\n"},
         // Ctrl-Z ends the text: after the last line it is sound, earlier
         // it cuts the file short.
         {sound + "\x1A", "0: note: a Ctrl-Z ends the text; a save drops it\n"},
@@ -196,8 +202,10 @@ TEST(ConfigCheck, LinesAndLineEnds) {
         {std::string(sound).insert(sound.find("SECRET") + 3, "\x1A"),
          "5: byte 0x1A (Ctrl-Z) at position 4 ends the text for the host; nothing after it is "
          "read\n"
-         "0: has 5 lines; the host reads 12\n"
-         "5: note: no line end after the last line; a save writes CR LF\n"},
+         "0: has 5 lines; " +
+             hostReads() +
+             "\n"
+             "5: note: no line end after the last line; a save writes CR LF\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problems);

@@ -67,5 +67,6 @@ e2e_send Y
 e2e_expect_status 0
 e2e_stty_same
 [ "$(sed -n 2p "$host/qlconfig")" = $'COM1:1200\r' ] || e2e_fail "qlconfig: $(od -c "$host/qlconfig" | head -5)"
-[ "$(wc -l <"$host/qlconfig")" -eq 12 ] || e2e_fail "qlconfig has not twelve lines"
+[ "$(wc -l <"$host/qlconfig")" -eq "$(e2e_file_with | wc -l)" ] ||
+    e2e_fail "qlconfig has not the lines of a new configuration"
 e2e_pass

@@ -303,7 +303,7 @@ TEST_F(CommandLine, RestoreTwiceGivesBothFilesBack) {
     EXPECT_EQ(cli({"--restore"}).out, "unchanged: qlconfig.bak holds the same bytes\n");
     struct Refused {
         const char* backup;  // null: none
-        const char* err;
+        std::string err;
     };
     const std::string lineFeed = first.substr(0, first.size() - 2) + "\n";
     const std::string badPort = withLine(first, 2, "COM5:2400");
@@ -311,9 +311,8 @@ TEST_F(CommandLine, RestoreTwiceGivesBothFilesBack) {
         {badPort.c_str(),
          "quenlor-config: qlconfig.bak:2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, "
          "COM4:; not restored (nothing changed)\n"},
-        {"ATZ\r\n",
-         "quenlor-config: qlconfig.bak: has 1 lines; the host reads 12; not restored (nothing "
-         "changed)\n"},
+        {"ATZ\r\n", "quenlor-config: qlconfig.bak: has 1 lines; " + hostReads() +
+                        "; not restored (nothing changed)\n"},
         {nullptr,
          "quenlor-config: qlconfig.bak does not exist: no save has replaced qlconfig yet "
          "(nothing changed)\n"},

@@ -159,7 +159,7 @@ TEST_F(PickList, YesNoChoiceCompletesTheForm) {
         keys({ch('Y')});
         EXPECT_EQ(run({}), 0);
         const std::string file = readFile("qlconfig");
-        EXPECT_EQ(file.substr(file.size() - 7), std::string(c.line12) + "\r\n");
+        EXPECT_EQ(lineOf(file, lineOfName("true-ring")), c.line12);
     }
 }
 
