@@ -128,6 +128,10 @@ std::vector<std::string> takeConfigFileNotes(std::string_view directory = {});
 // version is kept. Relative names are given after directory, as the
 // operator named it (DIR/qlconfig after -C DIR); empty: as they stand.
 std::string configWriteSummary(std::string_view directory = {});
+// Where the last write kept the file it replaced, as the write found it:
+// empty when it replaced none, the full path through a link, else the
+// name after directory.
+std::string configWriteBackup(std::string_view directory = {});
 
 // How a wait for the lock goes: started is called once when the lock is
 // found held, and pause between tries (a pause that ends the program on a

@@ -101,6 +101,8 @@ struct WriteRecord {
     std::string shownName;
     std::string path;    // the file written, for the host's log
     std::string backup;  // empty: nothing was replaced
+    // Through a link, the backup's full path, from the directory written in.
+    std::string fullBackup;
     bool unchanged = false;
     bool backupKept = false;
     std::vector<SettingChange> changes;

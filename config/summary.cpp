@@ -79,3 +79,9 @@ std::vector<std::string> takeConfigFileNotes(std::string_view directory) {
     notes.clear();
     return lines;
 }
+
+std::string configWriteBackup(std::string_view directory) {
+    if (lastWrite.backup.empty()) return {};
+    if (!lastWrite.fullBackup.empty()) return printableText(lastWrite.fullBackup);
+    return pathIn(printableText(directory), printableText(lastWrite.backup));
+}

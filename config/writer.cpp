@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/fdio.h"
+#include "base/path.h"
 #include "base/printable.h"
 #include "config/config.h"
 #include "config/fileparts.h"
@@ -226,6 +227,12 @@ int writeText(const std::string& text) {
                       : std::string(fileName);
     record.path = target.path;
     record.backup = replacing ? backup : std::string();
+    if (replacing && target.linked) {
+        char where[4096];
+        const std::string self = "/proc/self/fd/" + std::to_string(dir);
+        const ssize_t length = readlink(self.c_str(), where, sizeof where - 1);
+        if (length > 0) record.fullBackup = pathIn(std::string(where, length), backupName);
+    }
     record.unchanged = unchanged;
     record.backupKept = unchanged && isRegularFile(dir, backupName);
     if (replacing) record.changes = textChanges(old.bytes, text);

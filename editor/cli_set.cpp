@@ -21,20 +21,6 @@ namespace cli {
 
 namespace {
 
-// Where the writer kept the replaced file: beside qlconfig, or beside its
-// link target, which the messages name in full.
-std::string backupShown() {
-    struct stat info {};
-    if (lstat("qlconfig", &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* target = realpath("qlconfig", nullptr)) {
-            std::string path = printableText(target) + ".bak";
-            std::free(target);
-            return path;
-        }
-    }
-    return shownFile() + ".bak";
-}
-
 // Why the real run would fail where it can be told without writing: the
 // lock it makes or opens for writing, then, for a change, the directory
 // the new file is renamed in and the file it replaces (a read-only file
@@ -137,7 +123,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
         o.out += std::string("{\"changed\": ") + (changed ? "true" : "false");
         if (loaded == ReadStatus::Missing) o.out += ", \"created\": true";
         if (changed && !dryRun && loaded == ReadStatus::Read)
-            o.out += ", \"backup\": " + jsonString(backupShown());
+            o.out += ", \"backup\": " + jsonString(configWriteBackup(typedDirectories()));
         o.out += ", \"changes\": " + changesJson(changes, c.reveal);
         if (!mends.empty()) {
             std::string list;
