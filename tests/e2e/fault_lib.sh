@@ -25,6 +25,11 @@
 #   fault_editor_gone           fails if the editor's screen is still shown
 #   fault_wait_screen FILE [S]  waits until the pane, colours included, is
 #                               exactly FILE (made by e2e_screen_colours)
+#   fault_swap DIR A B [C D]    starts, as FAULT_USER, a program that exchanges
+#                               A with B (and C with D...) in DIR as fast as
+#                               it goes, by renameat2(RENAME_EXCHANGE);
+#                               FAULT_SWAPPER is its pid, killed when the
+#                               story ends; no C compiler skips the story
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -72,6 +77,35 @@ fault_command() {
     # execs the editor, so that its pid stays the editor's.
     local script="ulimit -c 0; ${FAULT_LIMIT:+$FAULT_LIMIT; }exec ${prefix:+$prefix }\"\$0\" \"\$@\" 2>&1"
     printf 'sh -c %s %s' "$(e2e_quote "$script")" "$(e2e_editor "$@")"
+}
+
+fault_swap() {
+    local dir=$1 marks
+    shift
+    cat >"$E2E_DIR/swap.c" <<'C'
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+    if (argc < 5 || argc % 2 == 0 || chdir(argv[1]) != 0) return 2;
+    FILE* started = fopen(argv[2], "w");
+    if (started == NULL) return 2;
+    fclose(started);
+    for (;;)
+        for (int i = 3; i + 1 < argc; i += 2)
+            renameat2(AT_FDCWD, argv[i], AT_FDCWD, argv[i + 1], RENAME_EXCHANGE);
+}
+C
+    "${CC:-cc}" -O2 -o "$E2E_DIR/swap" "$E2E_DIR/swap.c" || e2e_skip "no C compiler for the swapper"
+    chmod 755 "$E2E_DIR/swap"
+    marks=$(e2e_tmpdir)
+    chmod 0777 "$marks"
+    # shellcheck disable=SC2046
+    $(fault_unprivileged) "$E2E_DIR/swap" "$dir" "$marks/swapping" "$@" &
+    FAULT_SWAPPER=$!
+    trap 'kill "$FAULT_SWAPPER" 2>/dev/null; _e2e_cleanup' EXIT
+    _e2e_poll 5 "the swapper did not start" test -e "$marks/swapping"
 }
 
 # The pane's lines that are not blank.

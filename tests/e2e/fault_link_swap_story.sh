@@ -25,28 +25,8 @@ chmod 0700 "$victim"
 victim_before=$(stat -c '%i %s %Y' "$victim/some-root-file")
 $user ln -s "$victim/some-root-file" "$host/mine" || e2e_fail "the user could not make a link"
 
-# The swap: renameat2(RENAME_EXCHANGE) of the two links, as fast as it goes.
-cat >"$E2E_DIR/swap.c" <<'C'
-#define _GNU_SOURCE
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-int main(int argc, char** argv) {
-    if (argc != 3 || chdir(argv[1]) != 0) return 2;
-    FILE* started = fopen(argv[2], "w");
-    if (started == NULL) return 2;
-    fclose(started);
-    for (;;) renameat2(AT_FDCWD, "qlconfig", AT_FDCWD, "mine", RENAME_EXCHANGE);
-}
-C
-"${CC:-cc}" -O2 -o "$E2E_DIR/swap" "$E2E_DIR/swap.c" || e2e_skip "no C compiler for the swapper"
-chmod 755 "$E2E_DIR/swap"
-marks=$(e2e_tmpdir)
-chmod 0777 "$marks"
-$user "$E2E_DIR/swap" "$host" "$marks/swapping" &
-swapper=$!
-trap 'kill "$swapper" 2>/dev/null; _e2e_cleanup' EXIT
-_e2e_poll 5 "the swapper did not start" test -e "$marks/swapping"
+# The swap of the two links, as fast as it goes.
+fault_swap "$host" qlconfig mine
 
 # Four loops at once, to keep the story short under a sanitizer build; each
 # tallies its saves in a file of its own.
@@ -68,15 +48,15 @@ save_loop() {
 }
 start=$(date +%s%N)
 for loop in 0 1 2 3; do save_loop $loop & done
-wait $(jobs -p | grep -vx "$swapper")
+wait $(jobs -p | grep -vx "$FAULT_SWAPPER")
 elapsed=$((($(date +%s%N) - start) / 1000000))
 written=0 refused=0 other=0
 for loop in 0 1 2 3; do
     read -r w r o <"$E2E_DIR/tally.$loop" || e2e_fail "save loop $loop gave no tally"
     written=$((written + w)) refused=$((refused + r)) other=$((other + o))
 done
-kill "$swapper"
-wait "$swapper" 2>/dev/null
+kill "$FAULT_SWAPPER"
+wait "$FAULT_SWAPPER" 2>/dev/null
 echo "$saves saves in $elapsed ms: $written written, $refused refused, $other failed otherwise"
 
 e2e_expect_eq "the root-only file" "$(cat "$victim/some-root-file")" "ROOT ONLY"

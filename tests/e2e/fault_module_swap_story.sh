@@ -31,27 +31,7 @@ chmod 0600 "$victim/shadow"
 chmod 0700 "$victim"
 $user ln -s "$victim/shadow" "$host/mine" || e2e_fail "the user could not make a link"
 
-cat >"$E2E_DIR/swap.c" <<'C'
-#define _GNU_SOURCE
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-int main(int argc, char** argv) {
-    if (argc != 3 || chdir(argv[1]) != 0) return 2;
-    FILE* started = fopen(argv[2], "w");
-    if (started == NULL) return 2;
-    fclose(started);
-    for (;;) renameat2(AT_FDCWD, "qlconfig", AT_FDCWD, "mine", RENAME_EXCHANGE);
-}
-C
-"${CC:-cc}" -O2 -o "$E2E_DIR/swap" "$E2E_DIR/swap.c" || e2e_skip "no C compiler for the swapper"
-chmod 755 "$E2E_DIR/swap"
-marks=$(e2e_tmpdir)
-chmod 0777 "$marks"
-$user "$E2E_DIR/swap" "$host" "$marks/swapping" &
-swapper=$!
-trap 'kill "$swapper" 2>/dev/null; _e2e_cleanup' EXIT
-_e2e_poll 5 "the swapper did not start" test -e "$marks/swapping"
+fault_swap "$host" qlconfig mine
 
 # The module as Ansible runs it on a host: its arguments in a file, one
 # JSON result on standard output.
@@ -72,8 +52,8 @@ for ((i = 0; i < runs; i++)); do
         echo "run $i: $(head -c 400 "$E2E_DIR/out")"
     fi
 done
-kill "$swapper"
-wait "$swapper" 2>/dev/null
+kill "$FAULT_SWAPPER"
+wait "$FAULT_SWAPPER" 2>/dev/null
 echo "$runs runs: $shown shown, $refused refused, $other otherwise"
 
 if grep -q "ROOTONLY" "$E2E_DIR/all"; then
