@@ -26,14 +26,17 @@ constexpr Option table[] = {
      "the value of one setting alone (the password too)"},
     {"--check", "", "", "[FILE]", Place::Mode, K::Check, 0, nullptr,
      "lists each problem of qlconfig (or of FILE, of any name) as\n"
-     "qlconfig:LINE: text; --dry-run leaves a save that a kill cut\n"
-     "short as it is, and says so (every other run finishes it)"},
+     "qlconfig:LINE: text, and notes of what the host reads as it\n"
+     "stands (a rate of 38400, LF line ends), which pass; --dry-run\n"
+     "leaves a save that a kill cut short as it is, and says so\n"
+     "(every other run finishes it)"},
     {"--set", "", "", "NAME=VALUE...", Place::Mode, K::Set, 0, nullptr,
      "writes the values into qlconfig, all or nothing, through the\n"
      "form's rules and choice lists (case and trailing blanks\n"
      "ignored: rate=9600 port=com3), and prints each change as\n"
-     "name: old -> new (password: changed), or unchanged when\n"
-     "there is none to write; --dry-run writes nothing; --json\n"
+     "qlconfig:LINE: name: old -> new (password: changed), each\n"
+     "mend as the editor's save makes it (line ends mended to CR\n"
+     "LF), or qlconfig: unchanged; --dry-run writes nothing; --json\n"
      "prints {\"changed\": ...}; --exit-code: status 3 after a change;\n"
      "--reveal shows the password's old and new value"},
     {"--set-from", "FILE", "a file name, or - for standard input", "", Place::Mode, K::Set,

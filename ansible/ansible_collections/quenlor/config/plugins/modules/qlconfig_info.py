@@ -127,7 +127,7 @@ problems:
   returned: always
   type: list
   elements: str
-  sample: ["qlconfig:3: not ended by CR LF"]
+  sample: ['qlconfig:3: "Lock Port" is written back as "Lock Port " by the editor and --set']
 interrupted_saves:
   description:
     - The program's line for each save that a kill (a power cut, an
