@@ -44,6 +44,10 @@ bool FramePace::frame(std::size_t bytes, std::uint64_t nowMs) {
 
 void FramePace::wrote(std::size_t bytes, std::uint64_t nowMs) {
     sinceQuery_ += bytes;
+    // What the link has still to carry: from when it was last idle, as far
+    // as the measure tells.
+    if (heard_ && static_cast<double>(nowMs) >= lineFree_) inFlight_ = 0;
+    inFlight_ += bytes;
     if (heard_)
         lineFree_ = std::max(lineFree_, static_cast<double>(nowMs)) +
                     static_cast<double>(bytes) * msPerByte_;
@@ -61,7 +65,10 @@ void FramePace::asked(std::uint64_t nowMs) {
     askNext_ = false;
     std::size_t ahead = sinceQuery_;
     for (const Query& q : queries_) ahead += q.bytesAhead;
-    queries_.push_back(Query{nowMs, nowMs + boundFor(ahead), sinceQuery_, holdNext_});
+    // Ahead of it on the link: what was written since the query before, or,
+    // when that was answered already, since the link was last idle.
+    const std::size_t onLink = std::min(sinceQuery_, inFlight_);
+    queries_.push_back(Query{nowMs, nowMs + boundFor(ahead), onLink, holdNext_});
     sinceQuery_ = 0;
 }
 

@@ -56,7 +56,7 @@ class FramePace {
     struct Query {
         std::uint64_t sentMs;
         std::uint64_t dueMs;     // given up on after this
-        std::size_t bytesAhead;  // written since the query before
+        std::size_t bytesAhead;  // on the link before it, as it went
         bool holds;              // a frame's: the next frame waits for it
     };
     std::uint64_t boundFor(std::size_t bytes) const;
@@ -67,6 +67,7 @@ class FramePace {
     bool heard_ = false;          // the terminal has answered
     double msPerByte_ = -1;       // as the last answer measured it; -1 not yet
     std::size_t sinceQuery_ = 0;  // bytes written since the last query
+    std::size_t inFlight_ = 0;    // bytes written since the link was last idle
     std::uint64_t lastAnswerMs_ = 0;
     bool framed_ = false;   // a frame has gone out
     double lineFree_ = 0;   // when the link will have carried what was written, as measured

@@ -133,6 +133,20 @@ TEST(FramePace, ASlowLinkIsPacedByItsAnswers) {
     EXPECT_GT(pace.busyFor(answer + 60001), 0);
 }
 
+// 9600 bit/s: a frame asked about long after an unasked one measures the
+// link by its own bytes, not by those the link carried meanwhile, so the
+// held key's frames after it, 47 ms each there, are asked about too.
+TEST(FramePace, TheMeasureIsOfTheBytesStillOnTheLink) {
+    Link link(960);
+    FramePace& pace = link.pace;
+    EXPECT_FALSE(drawFrame(pace, screen, 10));
+    const std::uint64_t enter = 10 + link.at(screen) + 2000;
+    ASSERT_TRUE(drawFrame(pace, 315, enter));
+    const std::uint64_t answer = enter + link.at(315 + FramePace::query.size());
+    pace.answered(1, answer);
+    EXPECT_TRUE(drawFrame(pace, barMove, answer + 200));
+}
+
 // 38400 bit/s behind a tty that says so too, or ssh on a fast network: a
 // lone frame is short on the link and goes unasked; frames that come
 // while the link still carries the one before are asked about.
