@@ -306,11 +306,23 @@ def immutable(host):
     return lambda: subprocess.run(["chattr", "-i", str(host / "qlconfig")], check=True)
 
 
+def read_only(host):
+    """The host directory on a file system of its own, mounted read-only."""
+    saved = (host / "qlconfig").read_bytes()
+    mount = ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(host)]
+    if os.geteuid() != 0 or subprocess.run(mount, capture_output=True).returncode != 0:
+        pytest.skip("cannot mount a file system here")
+    (host / "qlconfig").write_bytes(saved)
+    subprocess.run(["mount", "-o", "remount,ro", str(host)], check=True)
+    return lambda: subprocess.run(["umount", str(host)], check=True)
+
+
 @pytest.mark.parametrize(
     "fault, message",
     [
         ("immutable", "cannot write {host}/qlconfig: Operation not permitted"),
         ("unwritable directory", "cannot lock {host}/qlconfig: qlconfig.lock: Permission denied"),
+        ("read-only file system", "cannot lock {host}/qlconfig: qlconfig.lock: Read-only file system"),
     ],
 )
 def test_check_mode_fails_where_the_real_run_would(run_module, program, tmp_path, fault, message):
@@ -324,6 +336,8 @@ def test_check_mode_fails_where_the_real_run_would(run_module, program, tmp_path
     try:
         if fault == "immutable":
             undo = immutable(old_host)
+        elif fault == "read-only file system":
+            undo = read_only(old_host)
         else:
             executable = as_nobody(tmp_path, program)
         before = (old_host / "qlconfig").read_bytes()
