@@ -87,6 +87,11 @@ EXAMPLES = r"""
     password: "{{ vault_quenlor_password }}"
   register: quenlor_password
 
+- name: Name the hosts whose password drifted
+  ansible.builtin.debug:
+    msg: "The password of {{ inventory_hostname }} is not the vault's"
+  when: not quenlor_password.password_matches
+
 - name: What the last save changed on each host
   quenlor.config.qlconfig_info:
     path: /srv/quenlor
@@ -96,11 +101,6 @@ EXAMPLES = r"""
 - name: Show it
   ansible.builtin.debug:
     var: quenlor_last.backup_differences
-
-- name: Name the hosts whose password drifted
-  ansible.builtin.debug:
-    msg: "The password of {{ inventory_hostname }} is not the vault's"
-  when: not quenlor_password.password_matches
 """
 
 RETURN = r"""
