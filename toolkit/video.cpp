@@ -107,6 +107,10 @@ void gotoScreen(int row, int column) {
     cursor.speaks = {};
 }
 
+bool hiddenCursorSeen() {
+    return screenReader || !cursorHides;
+}
+
 void focusSpeaks(ScreenSpan first, ScreenSpan second) {
     if (screenReader) cursor.speaks = {first, second};
 }

@@ -42,6 +42,9 @@ void gotoScreen(int row, int column);
 // but on a terminal that cannot hide it (a vt100), where it is seen wherever
 // it stands.
 void focusAt(int row, int column);
+// Whether a hidden cursor is seen all the same: in the screen-reader mode,
+// and on a terminal that cannot hide it.
+bool hiddenCursorSeen();
 // In the screen-reader mode, what a reader that speaks what it sees
 // written hears last of every frame while the focus stays: up to two runs
 // of cells (a field's label, then the field), in that order, sent whole

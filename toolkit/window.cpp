@@ -311,7 +311,7 @@ int windowFocusRow(int row) {
 int windowFocusText() {
     Window* w = active();
     if (w == nullptr) return setToolkitError(errNoWindow);
-    for (int row = 0; row < w->rows(); ++row) {
+    for (int row = 0; hiddenCursorSeen() && row < w->rows(); ++row) {
         for (int column = 0; column < w->columns(); ++column)
             if (screenCell(w->top + 1 + row, w->left + 1 + column).ch != ' ')
                 return windowFocusAt(row, column);

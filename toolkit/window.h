@@ -61,8 +61,10 @@ int windowFocusAt(int row, int column);
 // The focus on the first character of an inside row (its first cell that is
 // not blank), or the row's start when the row is blank. Codes: 0, 4, 5.
 int windowFocusRow(int row);
-// The focus on the inside's first character that is not blank, row by row;
-// on (0, 0) when the inside is blank. Codes: 0, 4.
+// The focus on the inside's first character that is not blank, row by row,
+// where a hidden cursor is seen (hiddenCursorSeen); on (0, 0) when the
+// inside is blank, and where the cursor is not seen, which costs the
+// fewest bytes. Codes: 0, 4.
 int windowFocusText();
 // focusSpeaks (video.h) for runs of inside cells, cut at the inside's edges:
 // row and column inside the window, count cells (0 for none). Codes: 0, 4.
