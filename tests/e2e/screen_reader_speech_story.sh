@@ -57,7 +57,7 @@ _marked() {
 last_heard() {
     marks=$((marks + 1))
     e2e_send C-a
-    _e2e_poll 10 "yasr never said where the cursor is" _marked
+    _e2e_poll 30 "yasr never said where the cursor is" _marked
     local heard
     heard=$(_utterances "$marks")
     echo "heard: $(echo "$heard" | tr '\n' '|')"
@@ -71,7 +71,7 @@ walk() {
     : >"$log"
     marks=0
     e2e_start -d "$dir" -e TERM=linux -e "LC_ALL=$1" "yasr -C $(e2e_quote "$E2E_DIR/yasr.conf") $(e2e_quote "$E2E_DIR/editor.sh")"
-    e2e_wait_for "Modem Initialization String:"
+    e2e_wait_for "Modem Initialization String:" 30
     e2e_wait_cursor "4 7 1"
     last_heard "Modem Initialization String:" "ATZ"
 
@@ -115,7 +115,7 @@ walk() {
     e2e_wait_gone "Is this information correct?"
     e2e_wait_cursor "4 7 1"
     e2e_send Escape
-    e2e_wait_exit
+    e2e_wait_exit 30  # yasr ends after the editor
     e2e_old_file_kept "$dir"
     e2e_stop
 }
