@@ -12,6 +12,7 @@ e2e_need yasr
 
 dir=$(e2e_tmpdir)
 e2e_old_file "$dir"  # ATZ, COM1 at 2400, Lock Port, Welcome, SESAME
+cp "${QUENLOR_BUILD:?}/CONFIG.HLP" "$dir/CONFIG.HLP"
 
 log="$E2E_DIR/speech.log"
 : >"$log"
@@ -53,7 +54,7 @@ _marked() {
 }
 
 # last_heard WANT...: once the step's screen is up, the mark; the step's
-# last utterances must be the WANTs, in order.
+# last utterances must be the WANTs, in order (none: anything).
 last_heard() {
     marks=$((marks + 1))
     e2e_send C-a
@@ -61,6 +62,7 @@ last_heard() {
     local heard
     heard=$(_utterances "$marks")
     echo "heard: $(echo "$heard" | tr '\n' '|')"
+    [ $# -gt 0 ] || return 0
     local want
     want=$(printf '%s\n' "$@")
     e2e_expect_eq "the last of step $marks" "$(echo "$heard" | tail -n $#)" "$want"
@@ -72,6 +74,16 @@ walk() {
     marks=0
     e2e_start -d "$dir" -e TERM=linux -e "LC_ALL=$1" "yasr -C $(e2e_quote "$E2E_DIR/yasr.conf") $(e2e_quote "$E2E_DIR/editor.sh")"
     e2e_wait_for "Modem Initialization String:" 30
+    e2e_wait_cursor "4 7 1"
+    last_heard "Modem Initialization String:" "ATZ"
+
+    # Help, then back: the form's words help uncovered come whole, the
+    # field last.
+    e2e_send F1
+    e2e_wait_for "[ Help ]"
+    last_heard
+    e2e_send Escape
+    e2e_wait_gone "[ Help ]"
     e2e_wait_cursor "4 7 1"
     last_heard "Modem Initialization String:" "ATZ"
 
