@@ -110,6 +110,8 @@ constexpr Variable variableTable[] = {
      "pace frames by the terminal's answers to a status\n"
      "report, or never; unset, where terminfo says it answers",
      [](std::string_view v, StartupChoices& c) { c.pace = feature(v); }},
+    {"SUDO_USER", "",
+     "named in the host's log line of a write beside the\nuser, as sudo's environment claims it"},
 };
 
 const Variable* findVariable(std::string_view name) {

@@ -58,9 +58,9 @@ struct Option {
 // Every option, in the order of the messages that list them.
 std::span<const Option> options();
 
-// A variable of the environment read when the editor starts, by the program
-// or by the terminal library beneath it (TERM, the locale). --help and the
-// manual name these; the start-up choices are read from them.
+// A variable of the environment the program reads, or the terminal library
+// beneath it (TERM, the locale). --help and the manual name these; the
+// start-up choices are read from them.
 struct Variable {
     std::string_view name;
     std::string_view value;  // what it is set to, for --help ("MS", "1|0"); empty: any

@@ -145,8 +145,7 @@ std::string usageText() {
     text += "\nWithout the screen (no terminal needed):\n";
     for (const Option& o : options())
         if (!o.help.empty() && !forEditor(o)) text += entry(o, 14);
-    text +=
-        settingsList() + "\nThe environment, read as the editor starts (an option given wins):\n";
+    text += settingsList() + "\nThe environment (an option given wins over its variable):\n";
     return text + environmentEntries() + "\n" + std::string(filesAndStatus);
 }
 
