@@ -93,8 +93,9 @@ const std::string& configFileError();
 // CR, LF and Ctrl-Z, sent to callers as they stand. A setting the file does
 // not hold (an address under COM1) is not checked. What changes no setting
 // (LF or mixed line ends, a Ctrl-Z ending the text) is noted and accepted;
-// every save writes CR LF without the Ctrl-Z, and the callback flag from
-// line 9, and says what it mended. The form checks only what the operator
+// every save writes CR LF without the Ctrl-Z, the callback flag from line
+// 9, the lines a file cut short after its port lacks as the form shows them
+// and none after the last, and says what it mended. The form checks only what the operator
 // typed by its pictures, and refuses what --set would refuse for the same
 // change (a problem on a line left alone, a value the file would drop).
 // Overwrites the members from the text of a "qlconfig" file as the host reads

@@ -37,6 +37,18 @@ std::vector<std::string_view> hostLines(std::string_view text) {
     return lines;
 }
 
+// "line 9", "lines 9 and 10", "lines 8 to 12", "lines 7, 9 and 10".
+std::string lineList(const std::vector<int>& lines) {
+    const std::size_t n = lines.size();
+    if (n == 1) return "line " + std::to_string(lines[0]);
+    if (lines.back() - lines.front() == static_cast<int>(n) - 1 && n > 2)
+        return "lines " + std::to_string(lines.front()) + " to " + std::to_string(lines.back());
+    std::string text = "lines ";
+    for (std::size_t i = 0; i < n; ++i)
+        text += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + std::to_string(lines[i]);
+    return text;
+}
+
 }  // namespace
 
 std::vector<ConfigProblem> standingProblems(std::string_view oldText,
@@ -45,14 +57,19 @@ std::vector<ConfigProblem> standingProblems(std::string_view oldText,
     const int lineCount = static_cast<int>(fileLines().size());
     for (ConfigProblem& p : checkConfigText(oldText)) {
         if (p.note || p.mendedByWriting || lineIsDerived(p.line)) continue;
-        const bool settingLine = p.line >= 1 && p.line <= lineCount;
-        if (settingLine ? assignedAny(assigned, p.line) : from == ChangeFrom::Form) continue;
-        p.text += from == ChangeFrom::Form ? "; type that field anew to mend it"
-                  : settingLine ? "; mend it first (--set of that setting, or the editor)"
-                                : "; mend it first in the editor";
+        // The line count is the file's as a whole: any save writes every line
+        // as the form shows it, and none after.
+        if (p.line < 1 || p.line > lineCount || assignedAny(assigned, p.line)) continue;
+        p.text += from == ChangeFrom::Form
+                      ? "; type that field anew to mend it"
+                      : "; mend it first (--set of that setting, or the editor)";
         standing.push_back(std::move(p));
     }
     return standing;
+}
+
+int hostLineCount(std::string_view text) {
+    return static_cast<int>(hostLines(text).size());
 }
 
 std::vector<ConfigProblem> writeMends(std::string_view oldText, std::string_view newText) {
@@ -75,18 +92,23 @@ std::vector<ConfigProblem> writeMends(std::string_view oldText, std::string_view
     // file has it was mended, not changed.
     const std::string unchanged = configFileText(readBack(oldText));
     const std::vector<std::string_view> again = hostLines(unchanged);
+    std::vector<int> added;
     for (std::size_t i = 0; i < now.size(); ++i) {
         const int line = static_cast<int>(i) + 1;
         if (i < was.size() && was[i] == now[i]) continue;
-        if (i >= again.size() || again[i] != now[i]) continue;
+        // A flag line follows from the others whatever they hold: written
+        // where it was missing, it was added, not changed.
+        const bool derived = lineIsDerived(line);
+        if (!derived && (i >= again.size() || again[i] != now[i])) continue;
         if (i >= was.size()) {
-            mends.push_back({line, "added, as the form shows it"});
+            added.push_back(line);
             continue;
         }
+        if (again[i] != now[i]) continue;
         bool secret = false;
         for (const Setting& s : settings())
             secret = secret || (s.secret && lineOfSetting(s) == line);
-        if (lineIsDerived(line))
+        if (derived)
             mends.push_back({line, "callback flag mended to " + std::string(now[i]) +
                                        (now[i] == "Y" ? ": line 9 holds a callback number"
                                                       : ": line 9 holds none")});
@@ -95,9 +117,16 @@ std::vector<ConfigProblem> writeMends(std::string_view oldText, std::string_view
                 {line, secret ? std::string("the password's line written as the writer writes it")
                               : said(was[i]) + " written as " + said(now[i])});
     }
-    if (was.size() > now.size())
+    if (!added.empty())
+        mends.push_back({0, lineList(added) + (added.size() == 1 ? " was" : " were") +
+                                " missing; written as the form shows " +
+                                (added.size() == 1 ? "it" : "them")});
+    if (was.size() > now.size()) {
+        const std::size_t dropped = was.size() - now.size();
         mends.push_back(
-            {static_cast<int>(now.size()) + 1,
-             "this line and those after it dropped: the host reads " + std::to_string(now.size())});
+            {0, (dropped == 1 ? std::string("the line") : std::to_string(dropped) + " lines") +
+                    " after line " + std::to_string(now.size()) + " dropped: the host reads " +
+                    std::to_string(now.size())});
+    }
     return mends;
 }

@@ -17,13 +17,19 @@
 // The problems of the old file that stand although the given settings are
 // assigned (on the form: typed into or chosen): those whose line no assigned
 // setting rewrites. A line the writer makes again, or mends, never stands;
-// nor, for the form, which shows every value it writes, one of the file as
-// a whole (the line count). Each text ends with what would mend it.
+// nor the line count, as any save writes every line the form shows and no
+// other. Each text ends with what would mend it.
 std::vector<ConfigProblem> standingProblems(std::string_view oldText,
                                             std::span<const SettingId> assigned, ChangeFrom from);
 
 // What writing newText over oldText mends beyond the settings, one line each:
-// the line ends ("line ends mended to CR LF"), a Ctrl-Z ending the text, and a
+// the line ends ("line ends mended to CR LF"), a Ctrl-Z ending the text, a
 // line the writer makes otherwise although it reads the same (the callback
-// flag, a value's padding). Empty when nothing is mended.
+// flag, a value's padding), the lines missing that it wrote as the form
+// shows them, and those after the last it dropped. Empty when nothing is
+// mended.
 std::vector<ConfigProblem> writeMends(std::string_view oldText, std::string_view newText);
+
+// The lines the host reads of a text: up to a Ctrl-Z, the last one counted
+// without its line end.
+int hostLineCount(std::string_view text);

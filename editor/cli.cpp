@@ -14,6 +14,7 @@
 #include "base/path.h"
 #include "base/printable.h"
 #include "config/lines.h"
+#include "config/rule.h"
 #include "editor/cli_shared.h"
 #include "toolkit/cp437.h"
 
@@ -124,6 +125,13 @@ std::string fileError(std::string text) {
 
 std::string problemLine(const ConfigProblem& p, const std::string& file) {
     return p.line == 0 ? file + ": " + p.text : file + ":" + std::to_string(p.line) + ": " + p.text;
+}
+
+std::vector<ConfigProblem> missingPort(std::string_view text) {
+    const int portLine = setting(SettingId::Port).line;
+    if (hostLineCount(text) >= portLine) return {};
+    return {{portLine, "missing, so the file names no port; start a new configuration with: " +
+                           commandForHere() + " N"}};
 }
 
 std::string shownBeside(const std::string& name) {

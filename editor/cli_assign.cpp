@@ -25,8 +25,13 @@ int takeSetFrom(Output& o, const std::string& name, std::vector<std::string>& op
     if (const ReadResult read = readGivenFile(name, name != "-", maxSetFromBytes, text);
         read.status != ReadStatus::Read)
         return o.usage("cannot read " + shownName + ": " + read.error);
+    // About the file's own lines, FILE:LINE: as every such message.
+    const auto refuse = [&o](const std::string& message) {
+        o.err += message + "\n";
+        return 2;
+    };
     if (text.size() > maxSetFromBytes)
-        return o.usage(shownName + " is over 64 KiB; it holds one NAME=VALUE a line");
+        return refuse(shownName + ": is over 64 KiB; it holds one NAME=VALUE a line");
     std::size_t start = 0;
     for (int line = 1; start < text.size(); ++line) {
         std::size_t end = text.find('\n', start);
@@ -36,8 +41,8 @@ int takeSetFrom(Output& o, const std::string& name, std::vector<std::string>& op
         if (!entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
         if (entry.find_first_not_of(" \t") == std::string_view::npos || entry[0] == '#') continue;
         if (entry.find('=') == std::string_view::npos)
-            return o.usage(shownName + ":" + std::to_string(line) +
-                           ": no \"=\"; --set-from takes one NAME=VALUE a line");
+            return refuse(shownName + ":" + std::to_string(line) +
+                          ": no \"=\"; --set-from takes one NAME=VALUE a line");
         operands.emplace_back(entry);
     }
     return -1;

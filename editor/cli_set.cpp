@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -71,14 +72,17 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     const std::string file = shownFile();
     std::vector<SettingId> given;
     for (const Assignment& a : assignments) given.push_back(a.setting->id);
-    // A problem of the old file stands unless an assignment rewrites its line:
-    // filling in what a damaged file lacks would write guesses as settings.
+    // A problem of the old file stands unless an assignment rewrites its line,
+    // as on the form; a file that names no port the editor does not take up.
     std::vector<ConfigProblem> refusals;
     if (loaded == ReadStatus::Read) {
         refusals = standingProblems(oldText, given, ChangeFrom::CommandLine);
-        for (ConfigProblem& p : refusals)
-            if (p.line < 1 || p.line > static_cast<int>(fileLines().size()))
-                p.text += ": " + commandForHere() + " R";
+        for (ConfigProblem& p : missingPort(oldText))
+            refusals.insert(std::upper_bound(refusals.begin(), refusals.end(), p,
+                                             [](const ConfigProblem& a, const ConfigProblem& b) {
+                                                 return a.line < b.line;
+                                             }),
+                            std::move(p));
     }
     // The file's own damage, told above, is not told again as the new file's.
     const bool damaged = !refusals.empty();

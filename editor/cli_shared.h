@@ -34,6 +34,10 @@ std::string fileError(std::string text = configFileError());
 
 // "FILE:LINE: text", or "FILE: text" for the file as a whole.
 std::string problemLine(const ConfigProblem& p, const std::string& file);
+// Why a qlconfig text that ends before its port line cannot be taken up;
+// empty when the text has that line. The editor and --set refuse such a
+// file alike: it names no port to keep.
+std::vector<ConfigProblem> missingPort(std::string_view text);
 
 // As the form shows the value, the secret masked unless revealed, and never
 // a raw control byte: bytes outside printable ASCII as their screen glyphs.

@@ -33,12 +33,9 @@ namespace {
 std::string unknownPortMessage() {
     const int portLine = setting(SettingId::Port).line;
     const std::string where = cli::shownFile() + ":" + std::to_string(portLine) + ": ";
-    std::string text;
-    if (readConfigText(text).status == ReadStatus::Read &&
-        std::count(text.begin(), text.end(), '\n') < portLine) {
-        return where + "missing, so the file names no port; start a new configuration with: " +
-               commandForHere() + " N";
-    }
+    if (std::string text; readConfigText(text).status == ReadStatus::Read)
+        for (const ConfigProblem& p : cli::missingPort(text))
+            return cli::problemLine(p, cli::shownFile());
     std::string repair = commandForHere() + " --set port=COM1";
     // The command line rewrites the port's whole line: a rate it holds must
     // be valid too.

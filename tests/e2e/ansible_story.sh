@@ -107,10 +107,12 @@ grep -qF 'rate: \"9601\" is not one of 300, 1200, 2400, 4800, 9600, 19200' "$wor
 cmp -s "$h2/qlconfig" "$work/h2-before" || e2e_fail "the refused run changed h2's qlconfig"
 
 echo "== an unsound file fails that host, with the reason"
-printf 'ATZ\r\nCOM1:9600\r\n' >"$h2/qlconfig"
-play playbook.yml "$work/inventory.ini" && e2e_fail "the play passed on a qlconfig of two lines"
+# Line 3, which the play does not set, holds no autobaud the host knows.
+sed '3s/.*/Fast      \r/' "$work/expected" >"$h2/qlconfig"
+play playbook.yml "$work/inventory.ini" && e2e_fail "the play passed on a qlconfig with autobaud Fast"
 expect_recap h2 "ok=1 changed=0 unreachable=0 failed=1"
-grep -q "has 2 lines" "$work/play.log" || { cat "$work/play.log"; e2e_fail "the failure does not say why"; }
+grep -qF ':3: autobaud \"Fast\" is not one of' "$work/play.log" ||
+    { cat "$work/play.log"; e2e_fail "the failure does not say why"; }
 
 echo "== qlconfig_info reads the settings back"
 ansible_env ansible h1 -i "$work/inventory.ini" -m quenlor.config.qlconfig_info \

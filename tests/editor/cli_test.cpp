@@ -697,8 +697,9 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
         std::vector<const char*> args;
         const char* file;
         int status;
-        const char* says;
+        const char* says;  // a line about values itself begins the output
     };
+    const std::string large(70 * 1024, '#');
     const Bad cases[] = {
         {{"--set-from", "values", "rate=300"}, "rate=1200\n", 2, "rate is given twice"},
         // A line without "=" may be a password alone: never echoed.
@@ -706,6 +707,7 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
          "rate=300\nhunter2\n",
          2,
          "values:2: no \"=\"; --set-from takes one NAME=VALUE a line\n"},
+        {{"--set-from", "values"}, large.c_str(), 2, "values: is over 64 KiB"},
         {{"--set-from", "values"}, "colour=blue\n", 2, "unknown setting \"colour\""},
         {{"--set-from", "none"}, "", 2, "cannot read none: No such file or directory\n"},
         {{"--set-from", "."}, "", 2, "cannot read .: Is a directory\n"},
@@ -728,6 +730,9 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
         r = cli(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (std::string_view(c.says).starts_with("values:")) {
+            EXPECT_EQ(r.err.find(c.says), 0u);
+        }
         EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("two words"), std::string::npos) << r.err;
         EXPECT_EQ(readFile("qlconfig"), before);
@@ -749,16 +754,27 @@ TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "qlconfig:2: port: COM5: -> COM1:\n");
 
-    // A file cut short is not filled up with defaults.
+    // A file cut short after its port is written as the form shows it (the
+    // host reads a missing dialing line as Pulse); one that names no port is
+    // refused as the editor refuses it.
     const std::string cut = firstLines(fileWith({{"modem-init", "ATZ"}, {"rate", "2400"}}), 2);
     writeFile("qlconfig", cut);
-    r = cli({"--set", "modem-init=ATZ", "rate=9600"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("qlconfig: has 2 lines; " + hostReads() +
-                         "; mend it first in the editor: quenlor-config R (nothing changed)"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(readFile("qlconfig"), cut);
+    r = cli({"--set", "rate=9600"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "qlconfig:2: rate: 2400 -> 9600\nqlconfig: lines 3 to " +
+                         std::to_string(fileLineCount()) +
+                         " were missing; written as the form shows them\n");
+    EXPECT_EQ(readFile("qlconfig"),
+              fileWith({{"modem-init", "ATZ"}, {"rate", "9600"}, {"dialing", "Pulse"}}));
+    for (const std::string& noPort : {std::string(), firstLines(cut, 1)}) {
+        writeFile("qlconfig", noPort);
+        r = cli({"--set", "port=COM2"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "qlconfig:2: missing, so the file names no port; start a new configuration "
+                  "with: quenlor-config N (nothing changed)\n");
+        EXPECT_EQ(readFile("qlconfig"), noPort);
+    }
 
     // Bytes the host reads as the writer writes them are no damage: any
     // write pads the true-ring line and drops the port line's blank.
@@ -842,6 +858,14 @@ TEST_F(CommandLine, SetMendsAsTheEditorsSaveDoes) {
          {"dialing=pulse"},
          "qlconfig:8: dialing: Tone -> Pulse\nqlconfig:7: callback flag mended to N: line 9 holds "
          "none\n"},
+        {sound + "left by an editor\r\n\r\n",
+         {"rate=2400"},
+         "qlconfig: 2 lines after line " + std::to_string(fileLineCount()) +
+             " dropped: " + hostReads() + "\n"},
+        {firstLines(sound, fileLineCount() - 1),
+         {"dialing=pulse"},
+         "qlconfig:8: dialing: Tone -> Pulse\nqlconfig: line " + std::to_string(fileLineCount()) +
+             " was missing; written as the form shows it\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);

@@ -600,26 +600,48 @@ TEST_F(Flow, AnAddressLeftUnderCom1HoldsUpNothing) {
 
 // What a save mends beside the settings it says in one line each, as --set
 // does: line ends, a Ctrl-Z ending the text, a callback flag line 9 does not
-// bear out.
+// bear out, lines missing or after the last; after -C DIR, of DIR/qlconfig.
 TEST_F(Flow, SaveMendsAndSaysSo) {
     std::string lineFeeds = existing;
     for (std::size_t at; (at = lineFeeds.find("\r\n")) != std::string::npos;)
         lineFeeds.erase(at, 1);
-    const std::pair<std::string, std::string> cases[] = {
-        {lineFeeds, "qlconfig: line ends mended to CR LF\n"},
-        {existing + "\x1A", "qlconfig: the Ctrl-Z that ended the text dropped\n"},
-        {withLine(existing, 7, "Y"), "qlconfig:7: callback flag mended to N: line 9 holds none\n"},
+    const std::string last = std::to_string(fileLineCount());
+    struct Case {
+        std::string file;
+        const char* directory;  // -C, or null
+        std::string mended;
     };
-    for (const auto& [file, mended] : cases) {
-        SCOPED_TRACE(mended);
+    const Case cases[] = {
+        {lineFeeds, nullptr, "qlconfig: line ends mended to CR LF\n"},
+        {existing + "\x1A", nullptr, "qlconfig: the Ctrl-Z that ended the text dropped\n"},
+        {withLine(existing, 7, "Y"), nullptr,
+         "qlconfig:7: callback flag mended to N: line 9 holds none\n"},
+        {existing + "left by an editor\r\n", nullptr,
+         "qlconfig: the line after line " + last + " dropped: " + hostReads() + "\n"},
+        {firstLines(existing, fileLineCount() - 2), nullptr,
+         "qlconfig: lines " + std::to_string(fileLineCount() - 1) + " and " + last +
+             " were missing; written as the form shows them\n"},
+        {lineFeeds, "host", "host/qlconfig: line ends mended to CR LF\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mended);
         startAgain();
-        writeFile("qlconfig", file);
+        std::string err;
+        if (c.directory != nullptr) {
+            std::filesystem::create_directory(c.directory);
+            ASSERT_EQ(enterDirectories({c.directory}, err), 0);
+        }
+        writeFile("qlconfig", c.file);
         keys({key::F10, ch('Y')});
         testing::internal::CaptureStdout();
         EXPECT_EQ(run({"R"}), 0);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(readFile("qlconfig"), existing);
-        EXPECT_NE(out.find("\n" + mended), std::string::npos) << out;
+        if (c.directory != nullptr) {
+            enterDirectories({}, err);
+            ASSERT_EQ(chdir(".."), 0);
+        }
+        EXPECT_NE(out.find("qlconfig.bak\n" + c.mended), std::string::npos) << out;
     }
 }
 

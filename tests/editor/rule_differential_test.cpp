@@ -47,7 +47,8 @@ const std::vector<LineTexts>& lineTexts() {
          {"COM3:,   , 1200", "COM1:", "COM1:2400 ", "COM3:1200", "COM1:28800", "COM3:,3E8,9600",
           "COM4:,2E8, 1200",
           "COM3:,3\x01"
-          "E,41200"}},
+          "E,41200",
+          "COM5:2400", ""}},
         {{"Autobaud  ", "Lock Port ", "LOCK PORT "}, {"lock port ", "Lock Port", "Fast      ", ""}},
         {{"Welcome", "", " * * * Quenlor 6.0 At Your Service * * *",
           "Bienvenue \x85 Montr\x82"
@@ -83,14 +84,15 @@ std::string randomFile(std::mt19937& random) {
         const std::string number(trimmedRight(lines[8]));
         lines[6] = !number.empty() && number[0] != 'N' ? "Y" : "N";
     }
-    if (roll(30) == 0) lines.pop_back();
+    // Cut short anywhere, a port line among the lines lost.
+    if (roll(30) == 0) lines.resize(lines.size() - 1 - roll(static_cast<unsigned>(lines.size())));
     if (roll(30) == 0) lines.push_back("left by an editor");
     const unsigned ends = roll(20);
-    const std::size_t mixed = roll(static_cast<unsigned>(lines.size()));
+    const std::size_t mixed = roll(static_cast<unsigned>(lines.size() + 1));
     std::string file;
     for (std::size_t i = 0; i < lines.size(); ++i)
         file += lines[i] + (ends == 0 || (ends == 1 && i == mixed) ? "\n" : "\r\n");
-    if (ends == 2) file.resize(file.size() - 2);
+    if (ends == 2 && !file.empty()) file.resize(file.size() - 2);
     if (ends == 3) file += "\x1A";
     if (ends == 4)
         file +=
@@ -237,6 +239,27 @@ class RuleDifferential : public EditorSession {
     }
 };
 
+// A message's reason: each quoted value as "" (the form quotes what its
+// field holds, --set what was given), each run of blanks and line ends as
+// one blank, none at the ends, as the form wraps and centres it.
+std::string reason(std::string_view text) {
+    std::string out;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            out += c;
+        } else if (quoted) {
+        } else if (c != ' ' && c != '\n') {
+            out += c;
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 // The file's lines as the host reads them, each ended by CR LF.
 std::string asWritten(const std::string& file) {
     std::string text;
@@ -256,13 +279,11 @@ constexpr int cases = 1500;
 
 TEST_F(RuleDifferential, SetAndTheFormWriteTheSameBytesOrBothRefuse) {
     std::mt19937 random(26);
-    int written = 0, refused = 0, formMends = 0;
+    int written = 0, refused = 0;
     for (int n = 0; n < cases; ++n) {
         const std::string file = randomFile(random);
         HostConfig read = defaultHostConfig();
         parseConfigText(file, read);
-        // A port the host does not know ends the editor before the form.
-        if (!isKnownPort(read.commPort)) continue;
         std::vector<Change> changes;
         if (random() % 3 == 0) {
             changes.push_back(randomChange(random, pairField));
@@ -285,28 +306,36 @@ TEST_F(RuleDifferential, SetAndTheFormWriteTheSameBytesOrBothRefuse) {
         std::string err;
         const int status = set(assignments, err);
         const std::string bySet = readFile("qlconfig");
+        // A port the host does not know ends the editor before the form;
+        // --set writes only what puts that port right.
+        if (!isKnownPort(read.commPort)) {
+            if (changes.front().setting->id != SettingId::Port &&
+                changes.back().setting->id != SettingId::Port) {
+                EXPECT_EQ(status, 1) << err;
+                EXPECT_EQ(bySet, file);
+                ++refused;
+            }
+            continue;
+        }
         const FormRun byForm = form(file, keys);
         ASSERT_EQ(byForm.status, 0) << byForm.message;
         if (status == 0) {
             ++written;
             EXPECT_TRUE(byForm.confirmed) << "--set wrote, the form said: " << byForm.message;
             EXPECT_EQ(printableText(byForm.file), printableText(bySet));
-        } else if (err.find("mend it first in the editor") != std::string::npos &&
-                   err.find("mend it first (") == std::string::npos) {
-            // The file as a whole: the form, which shows every value it
-            // writes, is where it is mended.
-            ++formMends;
         } else {
             ++refused;
             EXPECT_EQ(status, 1) << err;
             EXPECT_FALSE(byForm.confirmed) << "--set said: " << err;
             EXPECT_EQ(byForm.file, file);
+            // For the same reason: the form's message begins as one of --set's.
+            const std::string why = reason(byForm.message).substr(0, 40);
+            EXPECT_NE(reason(err).find(why), std::string::npos) << why << "\n" << err;
         }
     }
     // Each side of the property is reached.
     EXPECT_GT(written, cases / 3);
     EXPECT_GT(refused, cases / 20);
-    EXPECT_GT(formMends, 0);
 }
 
 TEST_F(RuleDifferential, CheckPassesWhatTheEditorWritesBackUnchanged) {

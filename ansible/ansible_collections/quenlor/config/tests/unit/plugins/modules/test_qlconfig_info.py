@@ -58,7 +58,7 @@ def test_a_program_that_cannot_check_fails_the_task(run_module, host, tmp_path):
         (OLD_LINES, "ses ame", False),  # one the program would refuse
         (None, "sesame", False),
         # The program will not compare on a file it cannot read soundly.
-        (OLD_LINES[:11], "sesame", None),
+        (OLD_LINES[:2] + ["Fast      "] + OLD_LINES[3:], "sesame", None),
     ],
     ids=["lower-case", "trailing-blank", "other", "refused", "no-file", "unsound"],
 )
