@@ -75,20 +75,24 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     // A problem of the old file stands unless an assignment rewrites its line,
     // as on the form; a file that names no port the editor does not take up.
     std::vector<ConfigProblem> refusals;
+    bool noPort = false;
     if (loaded == ReadStatus::Read) {
         refusals = standingProblems(oldText, given, ChangeFrom::CommandLine);
-        for (ConfigProblem& p : missingPort(oldText))
+        for (ConfigProblem& p : missingPort(oldText)) {
+            noPort = true;
             refusals.insert(std::upper_bound(refusals.begin(), refusals.end(), p,
                                              [](const ConfigProblem& a, const ConfigProblem& b) {
                                                  return a.line < b.line;
                                              }),
                             std::move(p));
+        }
     }
-    // The file's own damage, told above, is not told again as the new file's.
+    // The file's own damage, told above, is not told again as the new file's;
+    // without a port line no value could be judged on it.
     const bool damaged = !refusals.empty();
     const Applied applied = applyAssignments(before, assignments);
     for (const Refusal& r : applied.refusals)
-        if (r.setting != nullptr || !damaged) refusals.push_back({r.line, r.text});
+        if (!noPort && (r.setting != nullptr || !damaged)) refusals.push_back({r.line, r.text});
     if (!refusals.empty()) {
         for (const ConfigProblem& r : refusals)
             o.err += problemLine(r, file) + " (nothing changed)\n";

@@ -766,9 +766,11 @@ TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
                          " were missing; written as the form shows them\n");
     EXPECT_EQ(readFile("qlconfig"),
               fileWith({{"modem-init", "ATZ"}, {"rate", "9600"}, {"dialing", "Pulse"}}));
-    for (const std::string& noPort : {std::string(), firstLines(cut, 1)}) {
+    const std::pair<std::string, const char*> noPorts[] = {{"", "rate=9600"},
+                                                           {firstLines(cut, 1), "port=COM2"}};
+    for (const auto& [noPort, assignment] : noPorts) {
         writeFile("qlconfig", noPort);
-        r = cli({"--set", "port=COM2"});
+        r = cli({"--set", assignment});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err,
                   "qlconfig:2: missing, so the file names no port; start a new configuration "
