@@ -42,29 +42,11 @@ open(sys.argv[2], "w").close()
 time.sleep(600)' "$real/qlconfig.lock" "$marks/held" &
 holder=$!
 
-cat >"$E2E_DIR/swap.c" <<'C'
-#define _GNU_SOURCE
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-int main(int argc, char** argv) {
-    if (argc != 3 || chdir(argv[1]) != 0) return 2;
-    FILE* started = fopen(argv[2], "w");
-    if (started == NULL) return 2;
-    fclose(started);
-    for (;;) {
-        renameat2(AT_FDCWD, "real", AT_FDCWD, "mine-real", RENAME_EXCHANGE);
-        renameat2(AT_FDCWD, "qlconfig", AT_FDCWD, "mine-ql", RENAME_EXCHANGE);
-    }
-}
-C
-"${CC:-cc}" -O2 -o "$E2E_DIR/swap" "$E2E_DIR/swap.c" || e2e_skip "no C compiler for the swapper"
-chmod 755 "$E2E_DIR/swap"
-$user "$E2E_DIR/swap" "$host" "$marks/swapping" &
-swapper=$!
-trap 'kill "$swapper" "$holder" 2>/dev/null; _e2e_cleanup' EXIT
+trap 'kill "$holder" 2>/dev/null; _e2e_cleanup' EXIT
 _e2e_poll 5 "the lock was never held" test -e "$marks/held"
-_e2e_poll 5 "the swapper did not start" test -e "$marks/swapping"
+fault_swap "$host" real mine-real qlconfig mine-ql
+swapper=$FAULT_SWAPPER
+trap 'kill "$swapper" "$holder" 2>/dev/null; _e2e_cleanup' EXIT
 
 # Four loops at once; a run that waits for the lock is stopped after a
 # moment, since the lock stays held.
