@@ -68,7 +68,12 @@ void FramePace::asked(std::uint64_t nowMs) {
     // Ahead of it on the link: what was written since the query before, or,
     // when that was answered already, since the link was last idle.
     const std::size_t onLink = std::min(sinceQuery_, inFlight_);
-    queries_.push_back(Query{nowMs, nowMs + boundFor(ahead), onLink, holdNext_});
+    const std::uint64_t dueMs = nowMs + boundFor(ahead);
+    // The frame before the query, as the measure has the link carrying it.
+    const double carried = lineFree_ - static_cast<double>(query.size()) * msPerByte_;
+    const std::uint64_t carriedMs =
+        heard_ ? std::min(dueMs, static_cast<std::uint64_t>(std::max(carried, 0.0))) : dueMs;
+    queries_.push_back(Query{nowMs, dueMs, onLink, holdNext_, carriedMs});
     sinceQuery_ = 0;
 }
 
@@ -100,7 +105,15 @@ int FramePace::busyFor(std::uint64_t nowMs) {
         queries_.clear();
     }
     std::uint64_t busy = freeAt_ > nowMs ? freeAt_ - nowMs : 0;
-    if (!queries_.empty() && queries_.back().holds) busy = std::max(busy, due - nowMs);
+    if (!queries_.empty() && queries_.back().holds) {
+        // With the link measured, a frame goes once the one before is
+        // carried, as on a line of known speed, and its answer only measures
+        // again: waiting for it too would add the way back to every frame.
+        // Never more than one frame ahead of the answers, though.
+        const std::uint64_t until =
+            queries_.size() == 1 ? std::min(due, queries_.back().carriedMs) : due;
+        if (until > nowMs) busy = std::max(busy, until - nowMs);
+    }
     return static_cast<int>(std::min<std::uint64_t>(busy, INT32_MAX));
 }
 

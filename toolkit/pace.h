@@ -55,9 +55,10 @@ class FramePace {
   private:
     struct Query {
         std::uint64_t sentMs;
-        std::uint64_t dueMs;     // given up on after this
-        std::size_t bytesAhead;  // on the link before it, as it went
-        bool holds;              // a frame's: the next frame waits for it
+        std::uint64_t dueMs;      // given up on after this
+        std::size_t bytesAhead;   // on the link before it, as it went
+        bool holds;               // a frame's: the next frame waits for it
+        std::uint64_t carriedMs;  // when the link, as measured, has carried its frame
     };
     std::uint64_t boundFor(std::size_t bytes) const;
 

@@ -147,6 +147,32 @@ TEST(FramePace, TheMeasureIsOfTheBytesStillOnTheLink) {
     EXPECT_TRUE(drawFrame(pace, barMove, answer + 200));
 }
 
+// 9600 bit/s, a key held: once answers have measured the link, the next
+// frame goes when the link has carried the one before, as on a line that
+// reports its speed, not once the answer is back as well; but a frame
+// after that waits for the answer to the first, so no more than one frame
+// is ever ahead of the answers.
+TEST(FramePace, AMeasuredLinkPacesFramesByItsSpeed) {
+    Link link(960);
+    FramePace& pace = link.pace;
+    const std::size_t asked = barMove + FramePace::query.size();
+    EXPECT_FALSE(drawFrame(pace, screen, 10));
+    const std::uint64_t now = 10 + link.at(screen) + 2000;
+    ASSERT_TRUE(drawFrame(pace, barMove, now));
+    const int first = pace.busyFor(now);
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, static_cast<int>(link.at(barMove)) + 1);  // before the answer could be back
+    const std::uint64_t next = now + static_cast<std::uint64_t>(first);
+    EXPECT_EQ(pace.busyFor(next), 0);
+    ASSERT_TRUE(drawFrame(pace, barMove, next));
+    // Both carried, the first not yet answered: the third waits.
+    EXPECT_GT(pace.busyFor(now + 2 * link.at(asked) + 20), 0);
+    const std::uint64_t answer = now + link.at(asked) + 5;  // the way back
+    pace.answered(1, answer);
+    EXPECT_GT(pace.busyFor(answer), 0);
+    EXPECT_EQ(pace.busyFor(now + 2 * link.at(asked)), 0);
+}
+
 // 38400 bit/s behind a tty that says so too, or ssh on a fast network: a
 // lone frame is short on the link and goes unasked; frames that come
 // while the link still carries the one before are asked about.
@@ -177,7 +203,9 @@ TEST(FramePace, NoFrameWaitsForeverForAnAnswer) {
             pace.answered(1, 400);  // late: counts for nothing
             EXPECT_TRUE(pace.asking());
         } else {
-            EXPECT_EQ(pace.busyFor(300 + static_cast<std::uint64_t>(left)), 0);
+            const int bound = pace.awaitedFor(300);
+            ASSERT_GE(bound, left);
+            EXPECT_EQ(pace.busyFor(300 + static_cast<std::uint64_t>(bound)), 0);
             EXPECT_FALSE(pace.asking());
         }
     }
