@@ -25,6 +25,9 @@
 #   fault_editor_gone           fails if the editor's screen is still shown
 #   fault_wait_screen FILE [S]  waits until the pane, colours included, is
 #                               exactly FILE (made by e2e_screen_colours)
+#   fault_shared_host           makes FAULT_HOST, a host directory that
+#                               FAULT_USER's group may write, and FAULT_REAL,
+#                               a directory of root's holding the old file
 #   fault_swap DIR A B [C D]    starts, as FAULT_USER, a program that exchanges
 #                               A with B (and C with D...) in DIR as fast as
 #                               it goes, by renameat2(RENAME_EXCHANGE);
@@ -77,6 +80,15 @@ fault_command() {
     # execs the editor, so that its pid stays the editor's.
     local script="ulimit -c 0; ${FAULT_LIMIT:+$FAULT_LIMIT; }exec ${prefix:+$prefix }\"\$0\" \"\$@\" 2>&1"
     printf 'sh -c %s %s' "$(e2e_quote "$script")" "$(e2e_editor "$@")"
+}
+
+fault_shared_host() {
+    chmod 711 "$E2E_DIR"
+    FAULT_HOST=$(e2e_tmpdir)
+    FAULT_REAL=$(e2e_tmpdir)
+    chgrp "$(id -gn "$FAULT_USER")" "$FAULT_HOST"
+    chmod 0775 "$FAULT_HOST"
+    fault_old_file "$FAULT_REAL"
 }
 
 fault_swap() {

@@ -8,16 +8,11 @@
 [ "$(id -u)" -eq 0 ] || e2e_skip "needs root, to save as root beside another user"
 e2e_need setpriv
 user=$(fault_unprivileged) || e2e_skip "cannot run a program as $FAULT_USER"
-group=$(id -gn "$FAULT_USER")
 saves=${LINK_SWAP_SAVES:-2000}
 
-chmod 711 "$E2E_DIR"
-host=$(e2e_tmpdir)
-real=$(e2e_tmpdir)
+fault_shared_host
+host=$FAULT_HOST real=$FAULT_REAL
 victim=$(e2e_tmpdir)
-chgrp "$group" "$host"
-chmod 0775 "$host"
-fault_old_file "$real"
 ln -s "$real/qlconfig" "$host/qlconfig"
 printf 'ROOT ONLY\n' >"$victim/some-root-file"
 chmod 0600 "$victim/some-root-file"

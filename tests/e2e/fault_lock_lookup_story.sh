@@ -15,13 +15,9 @@ user=$(fault_unprivileged) || e2e_skip "cannot run a program as $FAULT_USER"
 group=$(id -gn "$FAULT_USER")
 saves=${LOCK_LOOKUP_SAVES:-200}
 
-chmod 711 "$E2E_DIR"
-host=$(e2e_tmpdir)
-real=$(e2e_tmpdir)
+fault_shared_host
+host=$FAULT_HOST real=$FAULT_REAL
 decoy=$(e2e_tmpdir)
-chgrp "$group" "$host"
-chmod 0775 "$host"
-fault_old_file "$real"
 : >"$real/qlconfig.lock"
 chmod 0600 "$real/qlconfig.lock"
 ln -s "$real" "$host/real"

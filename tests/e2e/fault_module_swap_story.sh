@@ -13,17 +13,12 @@ e2e_need setpriv
 python=$(command -v /usr/bin/python3 || command -v python3)
 "$python" -c 'import ansible.module_utils.basic' 2>/dev/null || e2e_skip "no ansible-core for $python"
 user=$(fault_unprivileged) || e2e_skip "cannot run a program as $FAULT_USER"
-group=$(id -gn "$FAULT_USER")
 source=${QUENLOR_SOURCE:?QUENLOR_SOURCE must name the source directory}
 runs=${MODULE_SWAP_RUNS:-60}
 
-chmod 711 "$E2E_DIR"
-host=$(e2e_tmpdir)
-real=$(e2e_tmpdir)
+fault_shared_host
+host=$FAULT_HOST real=$FAULT_REAL
 victim=$(e2e_tmpdir)
-chgrp "$group" "$host"
-chmod 0775 "$host"
-fault_old_file "$real"
 ln -s "$real/qlconfig" "$host/qlconfig"
 # Twelve lines, as the program would quote them in a refusal.
 for i in $(seq 12); do echo "user$i:\$6\$ROOTONLYHASH$i:19000:0:99999:7:::"; done >"$victim/shadow"
