@@ -134,6 +134,18 @@ std::vector<ConfigProblem> missingPort(std::string_view text) {
                            commandForHere() + " N"}};
 }
 
+std::vector<ConfigProblem> unknownPort(const HostConfig& config) {
+    if (isKnownPort(config.commPort)) return {};
+    std::string repair = commandForHere() + " --set port=COM1";
+    // The command line rewrites the port's whole line: a rate it holds must
+    // be valid too.
+    if (findChoice(setting(SettingId::Rate), config.baudRate) < 0 &&
+        !isRateBeyondList(trimmedRight(config.baudRate)))
+        repair += " rate=1200";
+    return {{setting(SettingId::Port).line, "the port " + said(config.commPort) +
+                                                " is not COM1 to COM4; set one with: " + repair}};
+}
+
 std::string shownBeside(const std::string& name) {
     return !name.empty() && name[0] == '/' ? name : pathIn(printableText(typedDirectory), name);
 }

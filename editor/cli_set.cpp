@@ -48,6 +48,14 @@ std::string realRunProblem(bool changed) {
     return {};
 }
 
+// Keeps the refusals in the order of their lines.
+void insertByLine(std::vector<ConfigProblem>& refusals, ConfigProblem p) {
+    const auto at = std::upper_bound(
+        refusals.begin(), refusals.end(), p,
+        [](const ConfigProblem& a, const ConfigProblem& b) { return a.line < b.line; });
+    refusals.insert(at, std::move(p));
+}
+
 }  // namespace
 
 int set(Output& o, const std::vector<Assignment>& assignments, const Command& c) {
@@ -80,19 +88,29 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
         refusals = standingProblems(oldText, given, ChangeFrom::CommandLine);
         for (ConfigProblem& p : missingPort(oldText)) {
             noPort = true;
-            refusals.insert(std::upper_bound(refusals.begin(), refusals.end(), p,
-                                             [](const ConfigProblem& a, const ConfigProblem& b) {
-                                                 return a.line < b.line;
-                                             }),
-                            std::move(p));
+            insertByLine(refusals, std::move(p));
         }
+    }
+    // A port the host does not know keeps the editor from the file: unless
+    // the port is given, its line's refusal is the editor's, with the
+    // command that mends it.
+    std::vector<ConfigProblem> portUnknown;  // the editor's line, or none
+    if (loaded == ReadStatus::Read && !noPort &&
+        std::find(given.begin(), given.end(), SettingId::Port) == given.end())
+        portUnknown = unknownPort(before);
+    const int portLine = setting(SettingId::Port).line;
+    if (!portUnknown.empty()) {
+        std::erase_if(refusals, [portLine](const ConfigProblem& p) { return p.line == portLine; });
+        insertByLine(refusals, std::move(portUnknown.front()));
     }
     // The file's own damage, told above, is not told again as the new file's;
     // without a port line no value could be judged on it.
     const bool damaged = !refusals.empty();
     const Applied applied = applyAssignments(before, assignments);
     for (const Refusal& r : applied.refusals)
-        if (!noPort && (r.setting != nullptr || !damaged)) refusals.push_back({r.line, r.text});
+        if (!noPort && (r.setting != nullptr || !damaged) &&
+            (portUnknown.empty() || r.line != portLine))
+            refusals.push_back({r.line, r.text});
     if (!refusals.empty()) {
         for (const ConfigProblem& r : refusals)
             o.err += problemLine(r, file) + " (nothing changed)\n";

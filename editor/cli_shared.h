@@ -38,6 +38,11 @@ std::string problemLine(const ConfigProblem& p, const std::string& file);
 // empty when the text has that line. The editor and --set refuse such a
 // file alike: it names no port to keep.
 std::vector<ConfigProblem> missingPort(std::string_view text);
+// Why a record whose port the host does not know (COM5:, a blank) cannot be
+// taken up, with the command that sets one; empty for COM1 to COM4. The
+// editor refuses such a file, so --set gives this line too unless it is
+// given the port.
+std::vector<ConfigProblem> unknownPort(const HostConfig& config);
 
 // As the form shows the value, the secret masked unless revealed, and never
 // a raw control byte: bytes outside printable ASCII as their screen glyphs.

@@ -31,19 +31,11 @@ namespace {
 // For a qlconfig whose port the host does not know: the line, the value and
 // a repair that the command line accepts.
 std::string unknownPortMessage() {
-    const int portLine = setting(SettingId::Port).line;
-    const std::string where = cli::shownFile() + ":" + std::to_string(portLine) + ": ";
+    std::vector<ConfigProblem> problems;
     if (std::string text; readConfigText(text).status == ReadStatus::Read)
-        for (const ConfigProblem& p : cli::missingPort(text))
-            return cli::problemLine(p, cli::shownFile());
-    std::string repair = commandForHere() + " --set port=COM1";
-    // The command line rewrites the port's whole line: a rate it holds must
-    // be valid too.
-    if (findChoice(setting(SettingId::Rate), hostConfig.baudRate) < 0 &&
-        !isRateBeyondList(trimmedRight(hostConfig.baudRate)))
-        repair += " rate=1200";
-    return where + "the port " + said(hostConfig.commPort) +
-           " is not COM1 to COM4; set one with: " + repair;
+        problems = cli::missingPort(text);
+    if (problems.empty()) problems = cli::unknownPort(hostConfig);
+    return cli::problemLine(problems.front(), cli::shownFile());
 }
 
 bool firstCharIs(int argc, const char* const* argv, int index, char c) {

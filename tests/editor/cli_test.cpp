@@ -740,16 +740,24 @@ TEST_F(CommandLine, SetFromReadsOneAssignmentALine) {
 }
 
 TEST_F(CommandLine, SetMendsNoDamageItIsNotAskedTo) {
-    // Port 5 on line 2: refused until an assignment puts that line right.
+    // Port 5 on line 2: refused until the port is given, with the editor's
+    // own line (the editor does not open the file either), whatever else is.
     const std::string com5 = withLine(fileWith({}), lineOfName("port"), "COM5:2400");
     writeFile("qlconfig", com5);
-    Result r = cli({"--set", "dialing=pulse"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("qlconfig:2: port \"COM5:\" is not one of COM1:, COM2:, COM3:, COM4:; "
-                         "mend it first"),
-              std::string::npos)
-        << r.err;
+    const std::string editorSays =
+        "qlconfig:2: the port \"COM5:\" is not COM1 to COM4; set one "
+        "with: quenlor-config --set port=COM1 (nothing changed)\n";
+    for (const char* assignment : {"dialing=pulse", "rate=9600"}) {
+        Result r = cli({"--set", assignment});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, editorSays) << assignment;
+    }
     EXPECT_EQ(readFile("qlconfig"), com5);
+    writeFile("qlconfig", withLine(com5, lineOfName("port"), "COM5:"));
+    Result r = cli({"--set", "dialing=pulse"});
+    EXPECT_NE(r.err.find("--set port=COM1 rate=1200 (nothing changed)"), std::string::npos)
+        << r.err;
+    writeFile("qlconfig", com5);
     r = cli({"--set", "port=com1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "qlconfig:2: port: COM5: -> COM1:\n");
