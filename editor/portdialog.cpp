@@ -5,6 +5,7 @@
 #include "editor/editor.h"
 #include "editor/palette.h"
 #include "form/form.h"
+#include "toolkit/keys.h"
 #include "toolkit/window.h"
 
 std::int16_t checkExtendedPort(char* text) {
@@ -19,6 +20,11 @@ std::int16_t checkExtendedPort(char* text) {
         return 1;
     }
     if (needsAddressAndIrq(text)) {
+        // Tab ends the dialog as Esc does, as the port pick-list binds it. A
+        // refusal above took that binding back, so a field left after one
+        // would bring the dialog up without it; the after hook that follows
+        // an accepted check unbinds it again.
+        setKeyHook(key::Tab, ignoreKey, key::Esc);
         if (windowOpen(4, 34, 6, 73, BorderType::Single, palette::popup, palette::popup) != 0) {
             windowShadow(palette::shadow);
             windowTitle("[ Extended Comm Port Specification ]", TitlePosition::Centre,

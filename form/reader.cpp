@@ -302,7 +302,17 @@ int formRead() {
     showNormalCursor();
     drawField(*form, 1, true);
 
+    // A form begun while F10 is pending (the port dialog at the completion
+    // it precedes) reads keys with it pending: there Esc completes.
+    const bool startedWithSave = saveRequested != 0;
     while (!reader.finished) {
+        // F10 in a form that a check or hook ran (the port dialog) asks for
+        // this one to be saved too: it is, once the keys queued for it are
+        // read (a pick-list's Esc), and not on whatever key came next.
+        if (!startedWithSave && saveRequested != 0 && keyQueueCount() == 0) {
+            complete(reader);
+            continue;
+        }
         windowSetCursor(reader.form->cursorRow, reader.form->cursorColumn);
         const InputField& field = *reader.form->current;
         windowFocusSpeaks(field.labelRow, field.labelColumn, field.labelLength, field.row,

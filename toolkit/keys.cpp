@@ -216,6 +216,10 @@ void keyQueueClear() {
     queueCount = 0;
 }
 
+std::size_t keyQueueCount() {
+    return queueCount;
+}
+
 void discardTypeahead() {
     if (Backend* backend = videoBackend()) backend->discardInput();
 }

@@ -2,6 +2,7 @@
 // the key reader, key bindings and the stuffed-key queue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -95,6 +96,8 @@ int setKeyHook(KeyCode code, HookFunction function, KeyCode passKey);
 void keyQueuePut(KeyCode code);
 void keyQueuePutString(std::string_view text);  // one key per character, keyForChar
 void keyQueueClear();
+// How many stuffed keys wait to be read.
+std::size_t keyQueueCount();
 
 // Throws away every key already typed and waiting on the keyboard, and any
 // that follow them in the same uninterrupted burst (a paste the terminal did

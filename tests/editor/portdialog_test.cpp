@@ -145,4 +145,79 @@ TEST_F(PortDialog, F10InPortPopupOpensDialogFirst) {
     EXPECT_EQ(readFile("qlconfig"), com3File);
 }
 
+// After a refused port (Ctrl-Y blanked it) the pick-list's bindings are
+// gone, yet however the field is left with COM3 back in it, the dialog keeps
+// its keys: Tab abandons its edits as Esc does, and F10 saves the form, at
+// once where no pick-list follows to pass it on.
+TEST_F(PortDialog, LeftAfterARefusedPortTheDialogKeepsItsKeys) {
+    struct Case {
+        KeyCode leave;
+        bool ratePopupNext;  // otherwise the modem field, the cursor at modemColumn
+        int modemColumn;
+    };
+    const Case cases[] = {{key::Tab, true, 0},
+                          {key::Enter, true, 0},
+                          {key::Down, true, 0},
+                          {key::ShiftTab, false, at::modemCol},
+                          {key::Up, false, at::portCol}};
+    for (const Case& c : cases) {
+        for (KeyCode inDialog : {key::Tab, key::F10}) {
+            SCOPED_TRACE(keyName(c.leave) + " out of the field, " + keyName(inDialog) +
+                         " in the dialog");
+            startAgain();
+            writeFile("qlconfig", com3File);
+            // Esc in the pick-list keeps the blank, which the field refuses.
+            keys({key::CtrlY, key::Enter, key::Esc});
+            headlessCheck([] {
+                EXPECT_EQ(screenText(at::portRow, at::portCol, 5), "     ");
+                EXPECT_EQ(headlessCursor().column, at::portCol);
+            });
+            keys({key::CtrlR, c.leave});
+            headlessCheck([] { expectDialog("3E8", "4"); });
+            headlessType("2f");
+            keys({inDialog});
+            const auto formAgain = [&c] {
+                if (c.ratePopupNext) {
+                    EXPECT_EQ(EditorSession::barItem(7, 51, 6), 1);
+                } else {
+                    EXPECT_EQ(windowCount(), 1);
+                    EXPECT_EQ(headlessCursor().row, at::modemRow);
+                    EXPECT_EQ(headlessCursor().column, c.modemColumn);
+                }
+            };
+            // What Ctrl-Y blanked holds up the save, which shows that the
+            // form ended.
+            const auto saveRefused = [] { EXPECT_NE(messageRowWith("is not written"), ""); };
+            if (inDialog == key::Tab) {
+                headlessCheck([&] {
+                    expectSummary(",3E8,4");
+                    formAgain();
+                    EXPECT_EQ(saveRequested, 0);
+                });
+                keys({key::F10});
+            } else {
+                if (c.ratePopupNext) {
+                    headlessCheck(formAgain);
+                    keys({key::Down, key::Enter});  // not taken
+                }
+                headlessCheck([&] {
+                    expectSummary(",2F8,4");
+                    saveRefused();
+                });
+                keys({key::Enter});
+                // The request ended with its pass: Esc quits.
+                headlessCheck([] { EXPECT_EQ(saveRequested, 0); });
+            }
+            if (inDialog == key::Tab) {
+                headlessCheck(saveRefused);
+                keys({key::Enter});
+            }
+            keys({key::Esc});
+            EXPECT_EQ(run({"R"}), 0);
+            EXPECT_EQ(readFile("qlconfig"), com3File);
+            EXPECT_EQ(headlessKeysLeft(), 0u);
+        }
+    }
+}
+
 }  // namespace
