@@ -76,4 +76,36 @@ e2e_expect_status 0
 fault_same_file "$dir"
 e2e_stop
 
+echo "== a blanked COM3 port restored with Ctrl-R, then Shift-Tab: the dialog's Tab and F10"
+dir=$(e2e_tmpdir)
+e2e_file_with "${E2E_OLD_SETTINGS[@]}" port=COM3 port-address=3E8 irq=4 >"$dir/qlconfig"
+cp "$dir/qlconfig" "$E2E_DIR/qlconfig.old"
+e2e_start -d "$dir" "$(e2e_editor R)"
+e2e_wait_for "COM3:,3E8,4"
+for in_dialog in Tab F10; do
+    # Esc in the port's pick-list keeps the blank, which the field refuses.
+    e2e_send C-y Enter
+    e2e_wait_for "COM4:"
+    e2e_send Escape
+    e2e_wait_gone "COM4:"
+    e2e_send C-r
+    e2e_wait_for "Comm port to be used: COM3:"
+    e2e_send BTab
+    e2e_wait_for "[ Extended Comm Port Specification ]"
+    e2e_type 2f
+    e2e_send "$in_dialog"
+    e2e_wait_gone "Extended Comm Port Specification"
+    # Tab left the dialog as Esc does; F10 kept its edit.
+    [ "$in_dialog" = Tab ] && e2e_wait_for "COM3:,3E8,4"
+done
+# F10 ended the form at once, which the blanked rate holds up.
+e2e_wait_for "rate is blank; choose one of"
+e2e_wait_for "COM3:,2F8,4"
+e2e_send Enter
+e2e_wait_gone "rate is blank"
+e2e_send Escape
+e2e_expect_status 0
+fault_same_file "$dir"
+e2e_stop
+
 e2e_pass
