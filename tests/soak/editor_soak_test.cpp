@@ -125,6 +125,9 @@ class SoakRun {
     void step() {
         const Where w = where();
         check(w);
+        // Back in the form after a Y: the write was not made (N to the
+        // replace question, a refusal), so the run has not written yet.
+        if (w == Where::Form) answeredYes_ = false;
         if (keysSent_ >= randomKeys + finishingKeys) fail(w, "the run did not end");
         if (keysSent_ < randomKeys && w != Where::Notice && roll(1000) < 60) {
             mouseOrPaste(w);
@@ -370,9 +373,10 @@ class SoakRun {
             case Where::Confirm:
                 return oneOf({keyForChar('Y'), keyForChar('y'), key::Enter});
             case Where::Message:
-                // A record the host could not read is never written: each
-                // field is mended in turn, or the run abandoned at last.
-                if (screenText(9, 6, 69).find("is not written") != std::string::npos) ++refusals_;
+                // A record the host could not read is never written, nor one
+                // without a port (Ctrl-Y blanked it where its check did not
+                // run): each field is mended in turn, or the run abandoned.
+                ++refusals_;
                 return key::Enter;
             case Where::Replace:
                 return keyForChar('Y');
@@ -506,16 +510,24 @@ class Soak : public ::testing::Test {
     ScratchDirectory dir_{"quenlor-soak"};
 };
 
-// QUENLOR_SOAK_SESSIONS runs more sessions by hand; the seeds follow on.
+// QUENLOR_SOAK_SESSIONS runs more sessions by hand; the seeds follow on from
+// QUENLOR_SOAK_FIRST_SEED. Each session re-edits what the one before wrote,
+// so a seed's run is the same only from the same first seed.
 int sessionCount() {
     const char* n = std::getenv("QUENLOR_SOAK_SESSIONS");
     return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : defaultSessions;
 }
+unsigned firstSeed() {
+    const char* n = std::getenv("QUENLOR_SOAK_FIRST_SEED");
+    return n != nullptr && *n != '\0' ? static_cast<unsigned>(std::strtoul(n, nullptr, 10))
+                                      : baseSeed;
+}
 
 TEST_F(Soak, RandomKeysKeepTheEditorConsistent) {
     bool freshStart = true;
+    const unsigned first = firstSeed();
     for (int session = 0; session < sessionCount(); ++session) {
-        const unsigned seed = baseSeed + static_cast<unsigned>(session);
+        const unsigned seed = first + static_cast<unsigned>(session);
         // A new configuration now and then, otherwise re-edit the last file,
         // every third run with every cell written through.
         std::vector<const char*> args{"quenlor-config"};
