@@ -195,7 +195,7 @@ std::vector<ConfigProblem> checkConfigText(std::string_view text) {
                 continue;
             }
         }
-        row.check(check, lines[i]);
+        row.check(row.id, check, lines[i]);
     }
 
     const int count = static_cast<int>(lines.size());

@@ -55,46 +55,40 @@ bool hasCallback(const char* trimmedNumber) {
 // ---- free text: modem string, answer text, password, callback, program ----
 
 // The host cuts the modem string and the password at their first blank.
-template <S id>
-void readText(HostConfig& config, char* line) {
+void readText(S id, HostConfig& config, char* line) {
     if (setting(id).cutAtBlank) cutAtBlank(line);
     copyText(id, config, cutAtNewline(line));
 }
 
 // The password is cut at its first blank, the others lose their trailing
 // white space.
-template <S id>
-std::string writeText(HostConfig& config) {
+std::string writeText(S id, HostConfig& config) {
     char* member = setting(id).member(config);
     return id == S::Password ? cutAtBlank(member) : trimRight(member);
 }
 
-template <S id>
-void checkText(LineCheck& check, std::string_view line) {
+void checkText(S id, LineCheck& check, std::string_view line) {
     check.value(id, line);
 }
 
 // ---- choices held as they stand: autobaud, true ring ----
 
-template <S id>
-void readChoice(HostConfig& config, char* line) {
+void readChoice(S id, HostConfig& config, char* line) {
     copyText(id, config, cutAtNewline(line));
 }
 
-template <S id>
-std::string writeChoice(HostConfig& config) {
+std::string writeChoice(S id, HostConfig& config) {
     return setting(id).value(config);
 }
 
-template <S id>
-void checkChoice(LineCheck& check, std::string_view line) {
+void checkChoice(S id, LineCheck& check, std::string_view line) {
     check.choice(id, line);
 }
 
 // ---- line 2: "COMn:", for COM3 and COM4 ",aaa,i", then the rate ----
 
 // The line arrives with its line feed, not yet cut at its first blank.
-void readPort(HostConfig& config, char* line) {
+void readPort(S, HostConfig& config, char* line) {
     cutAtNewline(line);
     if (!needsAddressAndIrq(line)) {
         cutAtBlank(line);
@@ -112,7 +106,7 @@ void readPort(HostConfig& config, char* line) {
     copyText(S::Rate, config, rate, std::strcspn(rate, " "));
 }
 
-std::string writePort(HostConfig& config) {
+std::string writePort(S, HostConfig& config) {
     std::string line = config.commPort;
     // The host finds the address and IRQ at fixed positions after "COMn:".
     if (needsAddressAndIrq(config.commPort)) {
@@ -138,7 +132,7 @@ void checkRate(LineCheck& check, std::string_view rate) {
         check.choice(S::Rate, rate);
 }
 
-void checkPort(LineCheck& check, std::string_view text) {
+void checkPort(S, LineCheck& check, std::string_view text) {
     const std::string_view name = text.substr(0, 5);
     if (!check.choice(S::Port, name)) return;
     std::string_view rate = text.substr(5);
@@ -183,7 +177,7 @@ bool callbackNumberGiven(const LineCheck& check) {
 
 // ---- line 6: the ring code, "R" alone or L, B or T and the ring count ----
 
-void readRing(HostConfig& config, char* line) {
+void readRing(S, HostConfig& config, char* line) {
     const char letter = line[0];
     const char* method = letter == 'R'   ? "Regular"
                          : letter == 'L' ? "Long Ring"
@@ -197,7 +191,7 @@ void readRing(HostConfig& config, char* line) {
         copyText(S::RingCount, config, line + 1, 1);
 }
 
-std::string writeRing(HostConfig& config) {
+std::string writeRing(S, HostConfig& config) {
     const char* method = config.ringMethod;
     char letter = std::strlen(method) > 5 && method[5] == 'B' ? 'B' : method[0];
     if (letter == 'T' && !hasCallback(trimRight(config.callbackNumber))) letter = 'R';
@@ -206,7 +200,7 @@ std::string writeRing(HostConfig& config) {
     return code;
 }
 
-void checkRing(LineCheck& check, std::string_view text) {
+void checkRing(S, LineCheck& check, std::string_view text) {
     const char letter = text.empty() ? '\0' : text[0];
     if (letter != 'R' && letter != 'L' && letter != 'B' && letter != 'T') {
         check.add("ring code " + said(text) +
@@ -232,11 +226,11 @@ void checkRing(LineCheck& check, std::string_view text) {
 
 // ---- line 7: the callback flag, made from the callback number ----
 
-std::string writeFlag(HostConfig& config) {
+std::string writeFlag(S, HostConfig& config) {
     return hasCallback(trimRight(config.callbackNumber)) ? "Y" : "N";
 }
 
-void checkFlag(LineCheck& check, std::string_view text) {
+void checkFlag(S, LineCheck& check, std::string_view text) {
     if (text != "Y" && text != "N") {
         check.add("callback flag " + said(text) + " is not Y or N");
         return;
@@ -251,58 +245,56 @@ void checkFlag(LineCheck& check, std::string_view text) {
 
 // ---- line 8: the dial letter ----
 
-void readDial(HostConfig& config, char* line) {
+void readDial(S, HostConfig& config, char* line) {
     copyText(S::Dialing, config, line[0] == 'T' ? "Tone" : "Pulse");
 }
 
-std::string writeDial(HostConfig& config) {
+std::string writeDial(S, HostConfig& config) {
     return config.dialMode[0] == 'T' ? "T" : "P";
 }
 
-void checkDial(LineCheck& check, std::string_view text) {
+void checkDial(S, LineCheck& check, std::string_view text) {
     if (text != "T" && text != "P") check.add("dialing code " + said(text) + " is not T or P");
 }
 
 // ---- a number within its range ----
 
-template <S id>
-void readNumber(HostConfig& config, char* line) {
+void readNumber(S id, HostConfig& config, char* line) {
     copyText(id, config, cutAtBlank(cutAtNewline(line)));
 }
 
-template <S id>
-std::string writeNumber(HostConfig& config) {
+std::string writeNumber(S id, HostConfig& config) {
     return trimRight(setting(id).member(config));
 }
 
-template <S id>
-void checkNumber(LineCheck& check, std::string_view text) {
+void checkNumber(S id, LineCheck& check, std::string_view text) {
     const Setting& s = setting(id);
     if (const std::string problem = numberProblem(s, text); !problem.empty())
         check.add(std::string(s.name) + " " + said(text) + " " + problem);
 }
 
 // The row of the line a setting's description gives it.
-template <S id>
-FileLine rowOf() {
-    const Setting& s = setting(id);
+FileLine rowOf(const Setting& s) {
+    const S id = s.id;
     switch (s.format) {
         case LineFormat::Text:
-            return {s.limit, false,        s.mayBeMissing, true,         false,
-                    0,       readText<id>, writeText<id>,  checkText<id>};
+            return {s.limit, false, s.mayBeMissing, true,      false,
+                    0,       id,    readText,       writeText, checkText};
         case LineFormat::Choice:
-            return {s.limit, false,          s.mayBeMissing,  false,          false,
-                    0,       readChoice<id>, writeChoice<id>, checkChoice<id>};
+            return {s.limit, false, s.mayBeMissing, false,       false,
+                    0,       id,    readChoice,     writeChoice, checkChoice};
         case LineFormat::Number:
-            return {s.limit, false,          s.mayBeMissing,  false,          false,
-                    0,       readNumber<id>, writeNumber<id>, checkNumber<id>};
+            return {s.limit, false, s.mayBeMissing, false,       false,
+                    0,       id,    readNumber,     writeNumber, checkNumber};
         case LineFormat::Port:
-            return {s.limit, true, s.mayBeMissing, false, false, 0, readPort, writePort, checkPort};
+            return {s.limit, true, s.mayBeMissing, false,     false,
+                    0,       id,   readPort,       writePort, checkPort};
         case LineFormat::Ring:
-            return {s.limit, false,    s.mayBeMissing, false,    false,
-                    0,       readRing, writeRing,      checkRing};
+            return {s.limit, false, s.mayBeMissing, false,     false,
+                    0,       id,    readRing,       writeRing, checkRing};
         case LineFormat::Dial:
-            return {s.limit, true, s.mayBeMissing, false, false, 0, readDial, writeDial, checkDial};
+            return {s.limit, true, s.mayBeMissing, false,     false,
+                    0,       id,   readDial,       writeDial, checkDial};
     }
     return {};
 }
@@ -310,11 +302,6 @@ FileLine rowOf() {
 // Line n at index n - 1: the row of its first setting, holding every
 // setting of that line, and the flag lines that follow from a setting.
 std::vector<FileLine> makeLines() {
-    const FileLine rows[] = {
-#define QUENLOR_LINE(id, ...) rowOf<S::id>(),
-        QUENLOR_SETTINGS(QUENLOR_LINE)
-#undef QUENLOR_LINE
-    };
     std::vector<FileLine> lines;
     const auto lineAt = [&lines](int number) -> FileLine& {
         if (lines.size() < static_cast<std::size_t>(number))
@@ -323,10 +310,11 @@ std::vector<FileLine> makeLines() {
     };
     for (const Setting& s : settings()) {
         FileLine& line = lineAt(s.line);
-        if (line.write == nullptr) line = rows[static_cast<std::size_t>(s.id)];
+        if (line.write == nullptr) line = rowOf(s);
         line.holds |= bit(s.id);
         if (s.flagLine != 0)
-            lineAt(s.flagLine) = {2, false, false, false, true, 0, nullptr, writeFlag, checkFlag};
+            lineAt(s.flagLine) = {2, false, false,   false,     true,
+                                  0, s.id,  nullptr, writeFlag, checkFlag};
     }
     return lines;
 }
@@ -353,7 +341,7 @@ bool lineIsDerived(int number) {
 
 std::string fileText(HostConfig& config) {
     std::string text;
-    for (const FileLine& line : table()) text += line.write(config) + "\r\n";
+    for (const FileLine& line : table()) text += line.write(line.id, config) + "\r\n";
     return text;
 }
 

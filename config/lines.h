@@ -48,14 +48,17 @@ struct FileLine {
     bool derived;
     // The settings it holds, as bits 1 << SettingId.
     unsigned holds;
+    // The setting whose rules the functions below apply (a derived line:
+    // the one it follows from); each is given it.
+    SettingId id;
     // The line as the reader left it, its line feed kept, into the record;
     // null for a derived line.
-    void (*read)(HostConfig& config, char* line);
+    void (*read)(SettingId id, HostConfig& config, char* line);
     // The line the writer makes, without its CR LF; it trims or cuts the
     // members in place first, as the writer does.
-    std::string (*write)(HostConfig& config);
+    std::string (*write)(SettingId id, HostConfig& config);
     // The line as stored, CR LF removed.
-    void (*check)(LineCheck& check, std::string_view line);
+    void (*check)(SettingId id, LineCheck& check, std::string_view line);
 };
 
 // Line n at index n - 1.

@@ -57,6 +57,6 @@ void parseConfigText(std::string_view text, HostConfig& config) {
     for (const FileLine& row : fileLines()) {
         line[0] = '\0';
         const bool read = in.readLine(line, row.limit);
-        if (row.read != nullptr && (read || row.missingReadsEmpty)) row.read(config, line);
+        if (row.read != nullptr && (read || row.missingReadsEmpty)) row.read(row.id, config, line);
     }
 }
