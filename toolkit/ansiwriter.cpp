@@ -120,7 +120,7 @@ AnsiWriter::Pen AnsiWriter::penFor(std::uint8_t attr) const {
         return pen;
     }
     // PC colour -> ANSI colour.
-    static constexpr std::array<int, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+    static constexpr std::array<std::int8_t, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
     pen.fg = ansi[static_cast<std::size_t>(attr & 7)];
     if (attr & 0x08) {
         if (caps()->colours16) {
@@ -412,23 +412,23 @@ void AnsiWriter::redrawAll(std::string& out, const CellBuffer& cells) {
         if (look.ch == ' ' && isBlank(' ') && look.pen.bg >= 0)
             used[static_cast<std::size_t>(look.pen.bg)] = true;
     }
-    AnsiWriter best = *this;
-    std::string bestOut;
-    best.redrawWith(bestOut, cells, Pen{});
-    for (int bg = 0; bg < 8; ++bg) {
-        if (!used[static_cast<std::size_t>(bg)]) continue;
+    // Each trial on a copy, then the shortest again on this writer: one
+    // copy of the writer at a time, where a best one kept would be another.
+    Pen best;
+    std::size_t bestSize = 0;
+    for (int bg = -1; bg < 8; ++bg) {
+        if (bg >= 0 && !used[static_cast<std::size_t>(bg)]) continue;
+        Pen pen;
+        pen.bg = static_cast<std::int8_t>(bg);
         AnsiWriter trial = *this;
         std::string trialOut;
-        Pen pen;
-        pen.bg = bg;
         trial.redrawWith(trialOut, cells, pen);
-        if (trialOut.size() < bestOut.size()) {
-            best = trial;
-            bestOut = std::move(trialOut);
+        if (bg < 0 || trialOut.size() < bestSize) {
+            best = pen;
+            bestSize = trialOut.size();
         }
     }
-    *this = best;
-    out += bestOut;
+    redrawWith(out, cells, best);
 }
 
 void AnsiWriter::redrawWith(std::string& out, const CellBuffer& cells, Pen clearPen) {

@@ -92,9 +92,10 @@ class AnsiWriter {
     std::string leave();
 
   private:
+    // Small, as the writer keeps one for every cell shown.
     struct Pen {
         bool bold = false, blink = false, reverse = false;
-        int fg = -1, bg = -1;  // -1: the terminal's own, after sgr0
+        std::int8_t fg = -1, bg = -1;  // -1: the terminal's own, after sgr0
         bool operator==(const Pen&) const = default;
     };
     // How a shown cell looks: its glyph and pen; a blank keeps only what can
