@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Help while editing, on every terminal variant: the modem string's two pages,
 # the rate's help over its pick-list with a cross-reference followed, and the
-# password's one page; the form and the pick-list are as they were after each,
-# and the file gets only the rate chosen afterwards.
+# password's one page, whose word on a blank inside holds; the form and the
+# pick-list are as they were after each, and the file gets only the rate
+# chosen afterwards.
 . "$(dirname "$0")/operator_lib.sh"
 
 # The help window's frame, title and page indicator.
@@ -29,6 +30,7 @@ help_story() {
     e2e_send F1
     help_shown "─────PgDn"
     op_attr_at "MODEM INITIALIZATION STRING" 0x03
+    e2e_wait_for 'so a blank inside it is refused ("AT Z"'
     op_no_colours
     op_snapshot modem-help
     e2e_send NPage
@@ -84,10 +86,31 @@ help_story() {
     e2e_send F1
     e2e_wait_for "SYSTEM PASSWORD"
     help_shown "─────────"
+    e2e_wait_for "blank, so a blank inside it is refused"
     e2e_send NPage  # nothing further: the page stays until Esc
     e2e_send Escape
     e2e_wait_gone "[ Help ]"
     op_cursor 10 24 1
+
+    echo "-- as the help says: a password with a blank inside is refused, not cut"
+    e2e_type "open door"
+    e2e_send F10
+    e2e_wait_for "password: the value has a blank inside"
+    e2e_send x
+    e2e_wait_gone "password: the value"
+    op_cursor 4 7 1
+    e2e_send Enter
+    op_at 7 28 " COM1: "
+    e2e_send Escape
+    op_at 10 52 " 2400  "
+    e2e_send Escape
+    op_at 9 47 " Autobaud  "
+    e2e_send Escape
+    op_cursor 9 7 1
+    e2e_send Enter
+    op_cursor 10 24 1
+    e2e_send C-u
+    e2e_type SESAME
 
     e2e_send F10
     op_confirm Y
