@@ -232,8 +232,15 @@ Command editorCommand(const std::vector<std::string_view>& words, std::size_t fr
         if (arg.empty() || arg[0] != '-') continue;
         const Option* o = findOption(arg);
         if (o == nullptr) return usage(unknownOption(arg));
-        return usage("option " + said(arg) + " goes before " + said(words[from]) +
-                     ", as in: " + editorSynopsis());
+        if (o->place == Place::First)
+            return usage("option " + said(arg) + " goes before " + said(words[from]) +
+                         ", as in: " + editorSynopsis());
+        // Put before the letters, a mode would take them for its operands.
+        if (o->place == Place::Mode)
+            return usage("option " + said(arg) + " takes no " + said(words[from]) +
+                         ", as in: " + std::string(programName) + " " +
+                         withArgument(*o, o->argument.empty() ? o->operands : o->argument));
+        return usage(misplaced(*o));
     }
     Command c;
     c.editorArgs = {args[0]};

@@ -627,6 +627,18 @@ TEST_F(CommandLine, BadInputChangesNothing) {
          "option \"-C\" goes before \"R\", as in: quenlor-config [-C DIR] [--no-mouse] "
          "[--screen-reader] [R|N [S]]\n"},
         {{"N", "S", "--shw"}, 2, "unknown option \"--shw\"; the options are -C DIR"},
+        // Before the letters a mode would read them as its file or names.
+        {{"R", "--show"},
+         2,
+         "option \"--show\" takes no \"R\", as in: quenlor-config --show [FILE]\n"},
+        {{"R", "--set", "rate=300"},
+         2,
+         "option \"--set\" takes no \"R\", as in: quenlor-config --set NAME=VALUE...\n"},
+        {{"R", "--set-from", "-"},
+         2,
+         "option \"--set-from\" takes no \"R\", as in: quenlor-config --set-from FILE\n"},
+        {{"N", "--json"}, 2, "option \"--json\" goes after --show, --set or --diff, as in:"},
+        {{"R", "--help"}, 2, "option \"--help\" goes alone, as in: quenlor-config --help\n"},
         {{"--set", "rate=9600",
           "program="
           "12345678901234567890123456789012345678901234567890"
