@@ -276,7 +276,9 @@ TEST(HelpCompiler, ProgramFailsRatherThanLoseOutputOrTheSource) {
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(readWhole("err").find("standard output"), std::string::npos) << readWhole("err");
     }
-    std::system(TEST_BINARY_DIR "/quenlor-helpc --list . 2>err");
+    const int listed = std::system(TEST_BINARY_DIR "/quenlor-helpc --list . 2>err");
+    ASSERT_TRUE(WIFEXITED(listed));
+    EXPECT_NE(WEXITSTATUS(listed), 0);
     EXPECT_NE(readWhole("err").find(".: not a regular file"), std::string::npos)
         << readWhole("err");
 
