@@ -27,10 +27,12 @@ class FramePace {
     // terminal answers, and how fast the link is, is known before a key.
     bool probe(std::uint64_t nowMs);
     // A frame of that many bytes goes out: whether the query should follow
-    // it. Only once an answer has measured the link, and while frames come
-    // faster than it has been carrying them: a single key, and any key on a
-    // local terminal, costs no byte more, and a terminal that never answers
-    // never holds a frame back.
+    // it. Only once an answer has measured the link, while frames come
+    // faster than it has been carrying them, with no query on the link
+    // already, and once the link has carried a while since the last (the
+    // longer while the answers bear the measure out): a single key, and any
+    // key on a local terminal, costs no byte more, a held key a query now
+    // and then, and a terminal that never answers never holds a frame back.
     bool frame(std::size_t bytes, std::uint64_t nowMs);
     // Bytes written, frames and queries among them.
     void wrote(std::size_t bytes, std::uint64_t nowMs);
@@ -47,7 +49,10 @@ class FramePace {
     int awaitedFor(std::uint64_t nowMs) const;
     // Answers awaited may never come (the terminal was someone else's while
     // stopped): nothing is awaited, and a late one counts for nothing.
-    void forget() { queries_.clear(); }
+    void forget() {
+        queries_.clear();
+        held_ = false;
+    }
     bool asking() const { return asking_; }
     // Whether the terminal has answered yet.
     bool heard() const { return heard_; }
@@ -55,12 +60,11 @@ class FramePace {
   private:
     struct Query {
         std::uint64_t sentMs;
-        std::uint64_t dueMs;      // given up on after this
-        std::size_t bytesAhead;   // on the link before it, as it went
-        bool holds;               // a frame's: the next frame waits for it
-        std::uint64_t carriedMs;  // when the link, as measured, has carried its frame
+        std::uint64_t dueMs;  // given up on after this
+        double bytesAhead;    // on the link before it, as it went
+        double carriedMs;     // when the link, as measured, would have carried it
     };
-    std::uint64_t boundFor(std::size_t bytes) const;
+    std::uint64_t boundFor(double bytes) const;
 
     unsigned bytesPerSecond_ = 0;  // a line that reports its low speed; 0 otherwise
     std::uint64_t freeAt_ = 0;     // when that line will have sent what was written
@@ -70,9 +74,13 @@ class FramePace {
     std::size_t sinceQuery_ = 0;  // bytes written since the last query
     std::size_t inFlight_ = 0;    // bytes written since the link was last idle
     std::uint64_t lastAnswerMs_ = 0;
-    bool framed_ = false;   // a frame has gone out
-    double lineFree_ = 0;   // when the link will have carried what was written, as measured
-    bool askNext_ = false;  // frame() said the query follows
-    bool holdNext_ = false;
+    bool framed_ = false;        // a frame has gone out
+    double lineFree_ = 0;        // when the link will have carried what was written, as measured
+    bool askNext_ = false;       // frame() said the query follows
+    bool framing_ = false;       // frame() said the next bytes are a paced frame
+    bool held_ = false;          // the last frame was paced: the next waits until it is carried
+    double carried_ = 0;         // when the link, as measured, has carried that frame
+    unsigned afterQuery_ = 0;    // paced frames gone since the query on the link
+    double remeasureMs_ = 0;     // the link's time since the last query before the next
     std::deque<Query> queries_;  // awaited, oldest first
 };

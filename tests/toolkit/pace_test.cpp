@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
 namespace {
 
 constexpr std::size_t modes = 40;  // the alternate screen and the like, before the probe
@@ -123,10 +127,10 @@ TEST(FramePace, ASlowLinkIsPacedByItsAnswers) {
     const std::uint64_t answer = 200 + at(screen + barMove + FramePace::query.size());
     pace.answered(1, answer);
     EXPECT_EQ(pace.busyFor(answer), 0);
-    // Held keys: the next frame goes at the answer and is asked about again.
-    EXPECT_TRUE(drawFrame(pace, barMove, answer));
+    // Held keys: the next frame goes at the answer, paced by the measure
+    // the answer bore out, with no query after it.
+    EXPECT_FALSE(drawFrame(pace, barMove, answer));
     EXPECT_GT(pace.busyFor(answer + 30), 0);
-    pace.answered(1, answer + at(barMove + FramePace::query.size()));
     // A key long after: the line is idle, but the frame alone takes longer
     // on it than held keys come apart, so the next waits for its answer.
     EXPECT_TRUE(drawFrame(pace, barMove, answer + 60000));
@@ -135,7 +139,7 @@ TEST(FramePace, ASlowLinkIsPacedByItsAnswers) {
 
 // 9600 bit/s: a frame asked about long after an unasked one measures the
 // link by its own bytes, not by those the link carried meanwhile, so the
-// held key's frames after it, 47 ms each there, are asked about too.
+// held key's frames after it, 47 ms each there, are paced too.
 TEST(FramePace, TheMeasureIsOfTheBytesStillOnTheLink) {
     Link link(960);
     FramePace& pace = link.pace;
@@ -144,7 +148,8 @@ TEST(FramePace, TheMeasureIsOfTheBytesStillOnTheLink) {
     ASSERT_TRUE(drawFrame(pace, 315, enter));
     const std::uint64_t answer = enter + link.at(315 + FramePace::query.size());
     pace.answered(1, answer);
-    EXPECT_TRUE(drawFrame(pace, barMove, answer + 200));
+    drawFrame(pace, barMove, answer + 200);
+    EXPECT_GT(pace.busyFor(answer + 201), 0);
 }
 
 // 9600 bit/s, a key held: once answers have measured the link, the next
@@ -164,13 +169,71 @@ TEST(FramePace, AMeasuredLinkPacesFramesByItsSpeed) {
     EXPECT_LE(first, static_cast<int>(link.at(barMove)) + 1);  // before the answer could be back
     const std::uint64_t next = now + static_cast<std::uint64_t>(first);
     EXPECT_EQ(pace.busyFor(next), 0);
-    ASSERT_TRUE(drawFrame(pace, barMove, next));
+    ASSERT_FALSE(drawFrame(pace, barMove, next));  // the first query is still out
     // Both carried, the first not yet answered: the third waits.
     EXPECT_GT(pace.busyFor(now + 2 * link.at(asked) + 20), 0);
     const std::uint64_t answer = now + link.at(asked) + 5;  // the way back
     pace.answered(1, answer);
     EXPECT_GT(pace.busyFor(answer), 0);
     EXPECT_EQ(pace.busyFor(now + 2 * link.at(asked)), 0);
+}
+
+// A key held on a 9600 bit/s link that later slows to half: the frames
+// keep step with the link, the queries thin out while the answers bear
+// the measure out, and come again soon once one finds the link slower.
+TEST(FramePace, AHeldKeyFollowsALinkThatSlows) {
+    Link link(960);
+    FramePace& pace = link.pace;
+    double msPerByte = link.msPerByte;
+    double linkFree = 0;         // when the link has carried what was written
+    std::deque<double> answers;  // when it has carried each query
+    std::uint64_t now = 100;
+    const auto send = [&](std::size_t bytes) {
+        const bool ask = drawFrame(pace, bytes, now);
+        linkFree = std::max(linkFree, static_cast<double>(now)) +
+                   static_cast<double>(bytes + (ask ? FramePace::query.size() : 0)) * msPerByte;
+        if (ask) answers.push_back(linkFree);
+        return ask;
+    };
+    // Frames as fast as the pace lets them go: how many were asked about,
+    // and the most the link was behind after one.
+    const auto holdKey = [&](int frames, unsigned& asked) {
+        asked = 0;
+        double behind = 0;
+        for (int i = 0; i < frames; ++i) {
+            for (;;) {
+                while (!answers.empty() && answers.front() <= static_cast<double>(now)) {
+                    pace.answered(1, now);
+                    answers.pop_front();
+                }
+                const int wait = pace.busyFor(now);
+                if (wait == 0) break;
+                now += static_cast<std::uint64_t>(wait);
+                if (!answers.empty())
+                    now = std::min(now, static_cast<std::uint64_t>(std::ceil(answers.front())));
+            }
+            asked += send(barMove) ? 1 : 0;
+            behind = std::max(behind, linkFree - static_cast<double>(now));
+        }
+        return behind;
+    };
+    // The first frame after the screen goes at once, the rest in step with
+    // the link: never more than about a frame behind, nor far ahead.
+    send(screen);
+    unsigned asked = 0;
+    holdKey(1, asked);
+    const double frameMs = barMove * msPerByte;
+    double from = linkFree;
+    EXPECT_LE(holdKey(80, asked), 2 * frameMs);
+    EXPECT_LE(static_cast<double>(now) - from, 1.05 * 80 * frameMs);
+    EXPECT_GE(asked, 2u);
+    EXPECT_LE(asked, 12u);  // asking about every other frame would be 40
+    // Half the speed: behind, until an answer tells, by no more than the
+    // link carries between queries at the longest.
+    msPerByte *= 2;
+    from = linkFree;
+    EXPECT_LE(holdKey(60, asked), 700);
+    EXPECT_LE(static_cast<double>(now) - from, 1.05 * 60 * 2 * frameMs);
 }
 
 // 38400 bit/s behind a tty that says so too, or ssh on a fast network: a
