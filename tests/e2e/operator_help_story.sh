@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Help while editing, on every terminal variant: the modem string's two pages,
 # the rate's help over its pick-list with a cross-reference followed, and the
-# password's one page, whose word on a blank inside holds; the form and the
-# pick-list are as they were after each, and the file gets only the rate
-# chosen afterwards.
+# password's one page and the number of rings', whose words on a blank hold;
+# the form and the pick-list are as they were after each, and the file gets
+# only the rate chosen afterwards.
 . "$(dirname "$0")/operator_lib.sh"
 
 # The help window's frame, title and page indicator.
@@ -17,6 +17,28 @@ help_shown() {  # INDICATOR
 bar_between() {  # FIRST OTHER
     op_attr_at "$1" 0x70
     op_attr_at "$2" 0x0F
+}
+
+# A refusal over the form, and the form again from its first field.
+refused() {  # TEXT
+    e2e_wait_for "$1"
+    e2e_send x
+    e2e_wait_gone "$1"
+    op_cursor 4 7 1
+}
+
+# From the first field through the pick-lists, each left as it is.
+to_password() {
+    e2e_send Enter
+    op_at 7 28 " COM1: "
+    e2e_send Escape
+    op_at 10 52 " 2400  "
+    e2e_send Escape
+    op_at 9 47 " Autobaud  "
+    e2e_send Escape
+    op_cursor 9 7 1
+    e2e_send Enter
+    op_cursor 10 24 1
 }
 
 help_story() {
@@ -95,22 +117,30 @@ help_story() {
     echo "-- as the help says: a password with a blank inside is refused, not cut"
     e2e_type "open door"
     e2e_send F10
-    e2e_wait_for "password: the value has a blank inside"
-    e2e_send x
-    e2e_wait_gone "password: the value"
-    op_cursor 4 7 1
-    e2e_send Enter
-    op_at 7 28 " COM1: "
-    e2e_send Escape
-    op_at 10 52 " 2400  "
-    e2e_send Escape
-    op_at 9 47 " Autobaud  "
-    e2e_send Escape
-    op_cursor 9 7 1
-    e2e_send Enter
-    op_cursor 10 24 1
+    refused "password: the value has a blank inside"
+    to_password
     e2e_send C-u
     e2e_type SESAME
+
+    echo "-- as the help says: a blank number of rings is refused"
+    e2e_send Tab
+    op_at 12 34 "┌────────────────────┐"
+    e2e_send Escape
+    op_cursor 12 52 1
+    e2e_send F1
+    e2e_wait_for "NUMBER OF RINGS"
+    e2e_wait_for "a blank is refused on saving"
+    e2e_send Escape
+    e2e_wait_gone "[ Help ]"
+    e2e_send Space
+    e2e_send F10
+    refused "ring-count applies to Long Ring and Ring Back"
+    to_password
+    e2e_send Tab
+    op_at 12 34 "┌────────────────────┐"
+    e2e_send Escape
+    op_cursor 12 52 1
+    e2e_type 0
 
     e2e_send F10
     op_confirm Y
