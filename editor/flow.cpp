@@ -281,7 +281,7 @@ int runEditor(int argc, const char* const* argv, const StartupChoices& choices) 
         if (const std::string problem =
                 completionProblem(startText ? &*startText : nullptr, started);
             !problem.empty()) {
-            showMessage("QLCONFIG is not written: the host could not read it.", problem,
+            showMessage("QLCONFIG is not written: the host would not read it as shown.", problem,
                         "Press a key to return to the form (Esc there quits).");
             continue;
         }

@@ -19,9 +19,11 @@ bar_between() {  # FIRST OTHER
     op_attr_at "$2" 0x0F
 }
 
-# A refusal over the form, and the form again from its first field.
+# A refusal over the form, and the form again from its first field. Its
+# headline holds for a value the host reads otherwise, not only cut.
 refused() {  # TEXT
     e2e_wait_for "$1"
+    op_at 9 10 "QLCONFIG is not written: the host would not read it as shown."
     e2e_send x
     e2e_wait_gone "$1"
     op_cursor 4 7 1
