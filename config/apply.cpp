@@ -92,6 +92,12 @@ Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>
             portRefused = portRefused || s.id == SettingId::Port;
             continue;
         }
+        // A rate beyond the list that the file holds already is the host's as
+        // it runs: given again (a drift check of the host's own values), it
+        // stays, as on the form, whose pick-list offers none of them.
+        if (s.id == SettingId::Rate && isRateBeyondList(trimmedRight(a.value)) &&
+            trimmedRight(a.value) == shownValue(s, record))
+            continue;
         std::string content;
         if (std::string why = typed(s, a.value, content); !why.empty()) {
             refusals.push_back({&s, std::string(s.name) + ": " + why});

@@ -855,6 +855,25 @@ TEST_F(CommandLine, NoValueIsDroppedInSilence) {
     }
 }
 
+// A rate beyond the pick-list that the file holds is the host's as it runs:
+// given again, as a drift check gives the host's own values, it changes
+// nothing; another one is refused, as the form offers none.
+TEST_F(CommandLine, RateBeyondTheListTheFileHoldsMayBeGivenAgain) {
+    std::string file = fileWith({{"rate", "2400"}});
+    file.replace(file.find("COM1:2400"), 9, "COM1:38400");
+    writeFile("qlconfig", file);
+    Result r = cli({"--set", "rate=38400", "dialing=pulse"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "qlconfig:8: dialing: Tone -> Pulse\n");
+    EXPECT_EQ(cli({"--get", "rate"}).out, "38400\n");
+    EXPECT_EQ(cli({"--set", "rate=38400", "--exit-code"}).out, "qlconfig: unchanged\n");
+    r = cli({"--set", "rate=57600"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "qlconfig:2: rate: \"57600\" is not one of 300, 1200, 2400, 4800, 9600, 19200 "
+              "(nothing changed)\n");
+}
+
 // What the editor's save mends, --set mends the same way and says so in one
 // line: line ends, a Ctrl-Z ending the text, a callback flag line 9 does not
 // bear out (and --set of the callback rewrites that line).
