@@ -64,10 +64,14 @@ void showMissingFileNotice() {
 void showMessage(const char* first, const std::string& second, const char* third) {
     openOrExit(7, 5, 15, 75, BorderType::Double, palette::notice, palette::noticeKey);
     windowCenter(1, palette::notice, first);
-    // Two rows of 67, broken between words.
+    // Rows of 67, broken between words: two under a blank row, a longer
+    // text in the blank rows about them too, so that its end, which says
+    // what mends it, is not lost.
     const std::vector<std::string> lines = wrapWords(second, 67);
-    for (std::size_t i = 0; i < lines.size() && i < 2; ++i)
-        windowCenter(3 + static_cast<int>(i), palette::notice, lines[i]);
+    const std::size_t shown = std::min<std::size_t>(lines.size(), 4);
+    const int top = shown == 4 ? 2 : 3;
+    for (std::size_t i = 0; i < shown; ++i)
+        windowCenter(top + static_cast<int>(i), palette::notice, lines[i]);
     windowCenter(6, palette::noticeKey, third);
     windowFocusRow(1);
     discardTypeahead();

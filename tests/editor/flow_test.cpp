@@ -499,6 +499,32 @@ TEST_F(Flow, LongWriteFailureBreaksBetweenWords) {
     EXPECT_EQ(run({"R"}), 1);
 }
 
+// A refusal too long for two rows, as in a host directory of a long name, is
+// shown to its end, which says what mends it.
+TEST_F(Flow, LongRefusalIsShownToItsEnd) {
+    const std::string dir = "host directory of the second node on the shared disk";
+    ASSERT_TRUE(std::filesystem::create_directories(dir));
+    writeFile(dir + "/qlconfig", withLine(existing, 1, std::string("ATM0\0Q0E0V1H0S2=255", 20)));
+    std::string err;
+    ASSERT_EQ(enterDirectories({dir}, err), 0);
+    keys({key::F10});
+    headlessCheck([] {
+        EXPECT_NE(
+            messageRowWith(" host directory of the second node on the shared disk/qlconfig:1: "),
+            "");
+        EXPECT_NE(messageRowWith(" type that field anew to mend it "), "")
+            << screenText(10, 6, 69) << "\n"
+            << screenText(11, 6, 69) << "\n"
+            << screenText(12, 6, 69) << "\n"
+            << screenText(13, 6, 69);
+        EXPECT_NE(messageRowWith("Press a key to return to the form"), "");
+    });
+    keys({key::Enter, key::Esc});
+    EXPECT_EQ(run({"R"}), 0);
+    enterDirectories({}, err);
+    ASSERT_EQ(chdir(".."), 0);
+}
+
 // Started with -C, the repair proposed names the same directory: typed where
 // the operator stands, it reaches this qlconfig and makes no other.
 TEST_F(Flow, PortRepairNamesTheDirectoryGivenWithC) {
