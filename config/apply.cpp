@@ -2,6 +2,7 @@
 // the settings, and refused together when the file could not hold them.
 #include "config/apply.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/picture.h"
@@ -35,6 +36,10 @@ std::string typed(const Setting& s, std::string_view value, std::string& content
         return quoted + " is longer than " + std::to_string(s.width()) + " characters";
     return quoted + ": character " + std::to_string(refused) + " is not " +
            std::string(pictureWants(s.picture[refused - 1]));
+}
+
+bool isPrintableAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 bool isPortPart(const Setting& s) {
@@ -96,6 +101,12 @@ Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>
         // it runs: given again (a drift check of the host's own values), it
         // stays, as on the form, whose pick-list offers none of them.
         if (s.id == SettingId::Rate && isRateBeyondList(trimmedRight(a.value)) &&
+            trimmedRight(a.value) == shownValue(s, record))
+            continue;
+        // So are the bytes of the host's code page in a line it sends as it
+        // stands: the form cannot type them, but a field left alone keeps
+        // them, and the value given again as the file holds it does too.
+        if (takesCodePage(s.id) && !isPrintableAscii(a.value) &&
             trimmedRight(a.value) == shownValue(s, record))
             continue;
         std::string content;

@@ -43,7 +43,10 @@ struct Applied {
 // silence: each must read back, as --get reads it, as it was given, or the
 // refusal says what would make it hold, "ring-count applies to Long Ring and
 // Ring Back; the ring method is Regular"), or a file the host would misread.
-// All or nothing: refused, no assignment is meant to be written.
+// A value the form cannot type that the record holds already (a rate beyond
+// the pick-list, a byte of the host's code page), given again as it holds
+// it, stays as it is. All or nothing: refused, no assignment is meant to be
+// written.
 // Pure: no file is read or written.
 Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>& assignments,
                          ChangeFrom from = ChangeFrom::CommandLine);

@@ -27,12 +27,6 @@ std::string unprintable(std::string_view text) {
     return {};
 }
 
-// The host sends these lines as they stand, in its code page.
-bool takesCodePage(SettingId id) {
-    return id == SettingId::ModemInit || id == SettingId::AnswerText || id == SettingId::Callback ||
-           id == SettingId::Program || id == SettingId::Program2;
-}
-
 // What is wrong with the bytes of a value, with what is allowed; empty when
 // nothing is. Of a secret, neither a byte nor where it stands is told.
 std::string byteProblem(const Setting& s, std::string_view value) {
@@ -123,6 +117,11 @@ void LineCheck::note(std::string text) {
 
 bool hasProblem(const std::vector<ConfigProblem>& found) {
     return std::any_of(found.begin(), found.end(), [](const ConfigProblem& p) { return !p.note; });
+}
+
+bool takesCodePage(SettingId id) {
+    return id == SettingId::ModemInit || id == SettingId::AnswerText || id == SettingId::Callback ||
+           id == SettingId::Program || id == SettingId::Program2;
 }
 
 bool isRateBeyondList(std::string_view rate) {

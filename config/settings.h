@@ -119,6 +119,9 @@ bool hasProblem(const std::vector<ConfigProblem>& found);
 constexpr std::size_t checkedTextLimit = 64 * 1024;
 // Rates the host's port opens at that the pick-list does not offer.
 bool isRateBeyondList(std::string_view rate);
+// The lines the host sends as they stand, in its code page: any byte but
+// NUL, CR, LF and Ctrl-Z, where the other lines hold printable ASCII alone.
+bool takesCodePage(SettingId id);
 
 // What is wrong with a number's text: "is not a number 1 to 255"; empty when
 // it is one within the range.

@@ -48,6 +48,18 @@ std::string realRunProblem(bool changed) {
     return {};
 }
 
+// The value given, or the setting's bytes in the record where it is those
+// bytes as --get shows them: a byte of the host's code page as its glyph
+// (its letters in either case where the field types them in upper case).
+std::string asHeld(const Setting& s, const HostConfig& config, const std::string& given) {
+    if (!takesCodePage(s.id)) return given;
+    const std::string held = shownValue(s, config), shown = glyphs(held);
+    const std::string_view value = trimmedRight(given);
+    if (shown == held || !(s.conversion == 'U' ? sameIgnoringCase(value, shown) : value == shown))
+        return given;
+    return held;
+}
+
 // Keeps the refusals in the order of their lines.
 void insertByLine(std::vector<ConfigProblem>& refusals, ConfigProblem p) {
     const auto at = std::upper_bound(
@@ -106,7 +118,12 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     // The file's own damage, told above, is not told again as the new file's;
     // without a port line no value could be judged on it.
     const bool damaged = !refusals.empty();
-    const Applied applied = applyAssignments(before, assignments);
+    // Given back as --get showed it, a value is the file's own bytes, which
+    // applyAssignments keeps: a drift check of a host's own values changes
+    // nothing.
+    std::vector<Assignment> taken = assignments;
+    for (Assignment& a : taken) a.value = asHeld(*a.setting, before, a.value);
+    const Applied applied = applyAssignments(before, taken);
     for (const Refusal& r : applied.refusals)
         if (!noPort && (r.setting != nullptr || !damaged) &&
             (portUnknown.empty() || r.line != portLine))

@@ -874,6 +874,54 @@ TEST_F(CommandLine, RateBeyondTheListTheFileHoldsMayBeGivenAgain) {
               "(nothing changed)\n");
 }
 
+// A line the host sends in its code page may hold bytes the form cannot
+// type; --get shows them as their glyphs, and that value given back is the
+// file's own bytes, kept (the modem string's letters in either case, as it
+// types them in upper case). Any other such value is refused as before.
+TEST_F(CommandLine, CodePageBytesTheFileHoldsMayBeGivenBackAsShown) {
+    const std::string file = fileWith({{"modem-init", "ATZ\x82"}, {"answer-text", "Caf\x82"}});
+    struct Case {
+        std::vector<const char*> args;
+        int status;
+        std::string out, err, file;
+    };
+    const Case cases[] = {
+        {{"answer-text=Caf\xC3\xA9", "modem-init=atz\xC3\xA9"},
+         0,
+         "qlconfig: unchanged\n",
+         "",
+         file},
+        {{"answer-text=Caf\xC3\xA9", "dialing=pulse"},
+         0,
+         "qlconfig:8: dialing: Tone -> Pulse\n",
+         "",
+         withLine(file, 8, "P")},
+        {{"answer-text=Th\xC3\xA9"},
+         1,
+         "",
+         "qlconfig:4: answer-text: \"Th\\xC3\\xA9\": character 3 is not printable ASCII "
+         "(nothing changed)\n",
+         file},
+        {{"answer-text=CAF\xC3\xA9"},
+         1,
+         "",
+         "qlconfig:4: answer-text: \"CAF\\xC3\\xA9\": character 4 is not printable ASCII "
+         "(nothing changed)\n",
+         file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        writeFile("qlconfig", file);
+        std::vector<const char*> args = {"--set"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readFile("qlconfig"), c.file);
+    }
+}
+
 // What the editor's save mends, --set mends the same way and says so in one
 // line: line ends, a Ctrl-Z ending the text, a callback flag line 9 does not
 // bear out (and --set of the callback rewrites that line).

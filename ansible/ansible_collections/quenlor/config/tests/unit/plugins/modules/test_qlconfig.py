@@ -16,7 +16,7 @@ import tempfile
 import pytest
 from conftest import OLD_LINES, OLD_TEMPORARY, fake_program, write_lines
 
-from ansible_collections.quenlor.config.plugins.modules import qlconfig
+from ansible_collections.quenlor.config.plugins.modules import qlconfig, qlconfig_info
 
 MASK = "********"
 
@@ -64,6 +64,21 @@ def test_check_mode_reports_the_change_and_writes_nothing(run_module, program, o
     assert "backup_file" not in result
     assert (old_host / "qlconfig").read_bytes() == before
     assert sorted(os.listdir(old_host)) == ["qlconfig"]
+
+
+@pytest.mark.parametrize("check_mode", [True, False], ids=["check", "write"])
+def test_the_values_qlconfig_info_read_given_back_change_nothing(run_module, program, old_host, check_mode):
+    # A byte of the host's code page is read as its glyph; given back so, it
+    # is the file's own, as a drift check of the host's values gives it.
+    path = old_host / "qlconfig"
+    path.write_bytes(path.read_bytes().replace(b"Welcome", b"Caf\x82"))
+    before = path.read_bytes()
+    read = run_module(qlconfig_info.main, check_mode=True, path=str(old_host), executable=program)["settings"]
+    assert read["answer-text"] == "Caf\u00e9"
+    settings = {name: value for name, value in read.items() if name != "password"}
+    result = run_module(qlconfig.main, check_mode=check_mode, path=str(old_host), executable=program, settings=settings)
+    assert result.status == 0 and result["changed"] is False and result["changes"] == {}
+    assert path.read_bytes() == before
 
 
 OLD_SHOWN = [
