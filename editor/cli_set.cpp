@@ -106,15 +106,16 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     // A port the host does not know keeps the editor from the file: unless
     // the port is given, its line's refusal is the editor's, with the
     // command that mends it.
-    std::vector<ConfigProblem> portUnknown;  // the editor's line, or none
+    const int portLine = setting(SettingId::Port).line;
+    bool portRefused = false;
     if (loaded == ReadStatus::Read && !noPort &&
         std::find(given.begin(), given.end(), SettingId::Port) == given.end())
-        portUnknown = unknownPort(before);
-    const int portLine = setting(SettingId::Port).line;
-    if (!portUnknown.empty()) {
-        std::erase_if(refusals, [portLine](const ConfigProblem& p) { return p.line == portLine; });
-        insertByLine(refusals, std::move(portUnknown.front()));
-    }
+        for (ConfigProblem& p : unknownPort(before)) {
+            portRefused = true;
+            std::erase_if(refusals,
+                          [portLine](const ConfigProblem& r) { return r.line == portLine; });
+            insertByLine(refusals, std::move(p));
+        }
     // The file's own damage, told above, is not told again as the new file's;
     // without a port line no value could be judged on it.
     const bool damaged = !refusals.empty();
@@ -125,8 +126,7 @@ int set(Output& o, const std::vector<Assignment>& assignments, const Command& c)
     for (Assignment& a : taken) a.value = asHeld(*a.setting, before, a.value);
     const Applied applied = applyAssignments(before, taken);
     for (const Refusal& r : applied.refusals)
-        if (!noPort && (r.setting != nullptr || !damaged) &&
-            (portUnknown.empty() || r.line != portLine))
+        if (!noPort && (r.setting != nullptr || !damaged) && !(portRefused && r.line == portLine))
             refusals.push_back({r.line, r.text});
     if (!refusals.empty()) {
         for (const ConfigProblem& r : refusals)
