@@ -275,26 +275,24 @@ void checkNumber(S id, LineCheck& check, std::string_view text) {
 
 // The row of the line a setting's description gives it.
 FileLine rowOf(const Setting& s) {
-    const S id = s.id;
+    const auto row = [&s](bool missingReadsEmpty, bool freeText, auto read, auto write,
+                          auto check) -> FileLine {
+        return {s.limit, missingReadsEmpty, s.mayBeMissing, freeText, false, 0, s.id, read, write,
+                check};
+    };
     switch (s.format) {
         case LineFormat::Text:
-            return {s.limit, false, s.mayBeMissing, true,      false,
-                    0,       id,    readText,       writeText, checkText};
+            return row(false, true, readText, writeText, checkText);
         case LineFormat::Choice:
-            return {s.limit, false, s.mayBeMissing, false,       false,
-                    0,       id,    readChoice,     writeChoice, checkChoice};
+            return row(false, false, readChoice, writeChoice, checkChoice);
         case LineFormat::Number:
-            return {s.limit, false, s.mayBeMissing, false,       false,
-                    0,       id,    readNumber,     writeNumber, checkNumber};
+            return row(false, false, readNumber, writeNumber, checkNumber);
         case LineFormat::Port:
-            return {s.limit, true, s.mayBeMissing, false,     false,
-                    0,       id,   readPort,       writePort, checkPort};
+            return row(true, false, readPort, writePort, checkPort);
         case LineFormat::Ring:
-            return {s.limit, false, s.mayBeMissing, false,     false,
-                    0,       id,    readRing,       writeRing, checkRing};
+            return row(false, false, readRing, writeRing, checkRing);
         case LineFormat::Dial:
-            return {s.limit, true, s.mayBeMissing, false,     false,
-                    0,       id,   readDial,       writeDial, checkDial};
+            return row(true, false, readDial, writeDial, checkDial);
     }
     return {};
 }
