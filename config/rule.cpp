@@ -21,22 +21,6 @@ HostConfig readBack(std::string_view text) {
     return config;
 }
 
-// The lines of a text as the host reads them: up to a Ctrl-Z, CR LF or LF
-// ending each.
-std::vector<std::string_view> hostLines(std::string_view text) {
-    text = text.substr(0, text.find('\x1A'));
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end - start);
-        start = end == std::string_view::npos ? text.size() : end + 1;
-        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // "line 9", "lines 9 and 10", "lines 8 to 12", "lines 7, 9 and 10".
 std::string lineList(const std::vector<int>& lines) {
     const std::size_t n = lines.size();
@@ -66,6 +50,20 @@ std::vector<ConfigProblem> standingProblems(std::string_view oldText,
         standing.push_back(std::move(p));
     }
     return standing;
+}
+
+std::vector<std::string_view> hostLines(std::string_view text) {
+    text = text.substr(0, text.find('\x1A'));
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end - start);
+        start = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 int hostLineCount(std::string_view text) {

@@ -30,6 +30,8 @@ std::vector<ConfigProblem> standingProblems(std::string_view oldText,
 // mended.
 std::vector<ConfigProblem> writeMends(std::string_view oldText, std::string_view newText);
 
-// The lines the host reads of a text: up to a Ctrl-Z, the last one counted
-// without its line end.
+// The lines of a text as the host reads them: up to a Ctrl-Z, CR LF or LF
+// ending each, the last one taken without its line end.
+std::vector<std::string_view> hostLines(std::string_view text);
+// How many: the lines the host reads of a text.
 int hostLineCount(std::string_view text);

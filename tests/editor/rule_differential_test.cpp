@@ -11,6 +11,7 @@
 
 #include "base/printable.h"
 #include "config/lines.h"
+#include "config/rule.h"
 #include "editor/cli.h"
 #include "editor/options.h"
 #include "session.h"
@@ -263,15 +264,7 @@ std::string reason(std::string_view text) {
 // The file's lines as the host reads them, each ended by CR LF.
 std::string asWritten(const std::string& file) {
     std::string text;
-    const std::string_view read = std::string_view(file).substr(0, file.find('\x1A'));
-    for (std::size_t start = 0; start < read.size();) {
-        const std::size_t end = read.find('\n', start);
-        std::string_view line = read.substr(start, end - start);
-        start = end == std::string_view::npos ? read.size() : end + 1;
-        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        text += std::string(line) + "\r\n";
-    }
+    for (const std::string_view line : hostLines(file)) text += std::string(line) + "\r\n";
     return text;
 }
 
