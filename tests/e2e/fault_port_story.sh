@@ -5,6 +5,18 @@
 # the rate it blanked too is named and never written.
 . "$(dirname "$0")/fault_lib.sh"
 
+# The save a blanked rate holds up names it; Esc then quits, the file in
+# DIR as it was.
+quit_at_the_blank_rate() {
+    e2e_wait_for "rate is blank; choose one of"
+    e2e_send Enter
+    e2e_wait_gone "rate is blank"
+    e2e_send Escape
+    e2e_expect_status 0
+    fault_same_file "$1"
+    e2e_stop
+}
+
 # name | line 2 (none: the file ends after line 1) | the message | the repair it names
 cases=(
     "COM7|COM7:2400|the port \"COM7:\" is not COM1 to COM4; set one with: quenlor-config --set port=COM1|--set port=COM1"
@@ -68,13 +80,7 @@ e2e_send Down Enter
 e2e_wait_for "19200"  # the rate pick-list follows
 e2e_send F10
 # Ctrl-Y blanked every later field too: the rate is named, nothing is written.
-e2e_wait_for "rate is blank; choose one of"
-e2e_send Enter
-e2e_wait_gone "rate is blank"
-e2e_send Escape
-e2e_expect_status 0
-fault_same_file "$dir"
-e2e_stop
+quit_at_the_blank_rate "$dir"
 
 echo "== a blanked COM3 port restored with Ctrl-R, then Shift-Tab: the dialog's Tab and F10"
 dir=$(e2e_tmpdir)
@@ -99,13 +105,7 @@ for in_dialog in Tab F10; do
     [ "$in_dialog" = Tab ] && e2e_wait_for "COM3:,3E8,4"
 done
 # F10 ended the form at once, which the blanked rate holds up.
-e2e_wait_for "rate is blank; choose one of"
 e2e_wait_for "COM3:,2F8,4"
-e2e_send Enter
-e2e_wait_gone "rate is blank"
-e2e_send Escape
-e2e_expect_status 0
-fault_same_file "$dir"
-e2e_stop
+quit_at_the_blank_rate "$dir"
 
 e2e_pass
