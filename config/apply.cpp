@@ -97,18 +97,14 @@ Applied applyAssignments(const HostConfig& record, const std::vector<Assignment>
             portRefused = portRefused || s.id == SettingId::Port;
             continue;
         }
-        // A rate beyond the list that the file holds already is the host's as
-        // it runs: given again (a drift check of the host's own values), it
-        // stays, as on the form, whose pick-list offers none of them.
-        if (s.id == SettingId::Rate && isRateBeyondList(trimmedRight(a.value)) &&
-            trimmedRight(a.value) == shownValue(s, record))
-            continue;
-        // So are the bytes of the host's code page in a line it sends as it
-        // stands: the form cannot type them, but a field left alone keeps
-        // them, and the value given again as the file holds it does too.
-        if (takesCodePage(s.id) && !isPrintableAscii(a.value) &&
-            trimmedRight(a.value) == shownValue(s, record))
-            continue;
+        // What the form cannot give but the file holds already (a rate beyond
+        // the list, bytes of the host's code page in a line sent as it
+        // stands) is the host's as it runs: given again (a drift check of the
+        // host's own values), it stays, as in a field the form leaves alone.
+        const bool formCannotGive =
+            (s.id == SettingId::Rate && isRateBeyondList(trimmedRight(a.value))) ||
+            (takesCodePage(s.id) && !isPrintableAscii(a.value));
+        if (formCannotGive && trimmedRight(a.value) == shownValue(s, record)) continue;
         std::string content;
         if (std::string why = typed(s, a.value, content); !why.empty()) {
             refusals.push_back({&s, std::string(s.name) + ": " + why});
