@@ -133,9 +133,14 @@ void FramePace::answered(unsigned count, std::uint64_t nowMs) {
     carried_ -= early;
 }
 
-int FramePace::busyFor(std::uint64_t nowMs) {
+std::uint64_t FramePace::earliestDue() const {
     std::uint64_t due = UINT64_MAX;
     for (const Query& q : queries_) due = std::min(due, q.dueMs);
+    return due;
+}
+
+int FramePace::busyFor(std::uint64_t nowMs) {
+    const std::uint64_t due = earliestDue();
     if (due <= nowMs) {
         // No answer within the bound: the terminal does not answer, or
         // lost one; either way it is asked no more, and runs unpaced.
@@ -157,7 +162,6 @@ int FramePace::busyFor(std::uint64_t nowMs) {
 
 int FramePace::awaitedFor(std::uint64_t nowMs) const {
     if (queries_.empty()) return -1;
-    std::uint64_t due = UINT64_MAX;
-    for (const Query& q : queries_) due = std::min(due, q.dueMs);
+    const std::uint64_t due = earliestDue();
     return due > nowMs ? static_cast<int>(std::min<std::uint64_t>(due - nowMs, INT32_MAX)) : 0;
 }

@@ -65,6 +65,8 @@ class FramePace {
         double carriedMs;     // when the link, as measured, would have carried it
     };
     std::uint64_t boundFor(double bytes) const;
+    // When the awaited query given up on first is; UINT64_MAX with none.
+    std::uint64_t earliestDue() const;
 
     unsigned bytesPerSecond_ = 0;  // a line that reports its low speed; 0 otherwise
     std::uint64_t freeAt_ = 0;     // when that line will have sent what was written
